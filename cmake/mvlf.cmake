@@ -1,0 +1,70 @@
+# Shared build settings and helper functions.
+
+if(MVLF_WIN32)
+  # Shipped programs: small, static, GUI, no exceptions, no RTTI, no unwinder.
+  set(MVLF_PROGRAM_CFLAGS -Os -Wall -Wextra -fno-exceptions -fno-rtti
+      -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
+      -fdata-sections -fno-threadsafe-statics)
+  set(MVLF_PROGRAM_LDFLAGS -s -static -static-libgcc -static-libstdc++
+      -Wl,--gc-sections -mwindows)
+
+  # mvlf_program(TARGET OUTPUT_FILE_NAME sources...): a shipped program placed in out/.
+  function(mvlf_program target outfile)
+    add_executable(${target} WIN32 ${ARGN})
+    target_compile_options(${target} PRIVATE ${MVLF_PROGRAM_CFLAGS})
+    target_link_options(${target} PRIVATE ${MVLF_PROGRAM_LDFLAGS})
+    get_filename_component(stem "${outfile}" NAME_WE)
+    get_filename_component(ext "${outfile}" EXT)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX "${ext}"
+      RUNTIME_OUTPUT_DIRECTORY "${MVLF_OUT}")
+  endfunction()
+
+  # mvlf_win32_tool(TARGET sources...): a Win32 test program or fixture (full C++ allowed).
+  function(mvlf_win32_tool target)
+    add_executable(${target} ${ARGN})
+    target_compile_options(${target} PRIVATE -Wall -Wextra -O1)
+    target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
+  endfunction()
+
+  # mvlf_wine_test(NAME TARGET [ARGS...]): run a Win32 test program under Wine in a
+  # fresh copy of the template prefix, with its own X display and wineserver.
+  function(mvlf_wine_test name target)
+    add_test(NAME e2e.${name}
+      COMMAND bash "${CMAKE_SOURCE_DIR}/tests/harness/wine-run.sh"
+              "${CMAKE_BINARY_DIR}/wine" "$<TARGET_FILE:${target}>" ${ARGN})
+    set_tests_properties(e2e.${name} PROPERTIES FIXTURES_REQUIRED wine_template
+      TIMEOUT 600
+      ENVIRONMENT "MVLF_OUT=${MVLF_OUT};MVLF_HOST_OUT=${MVLF_HOST_OUT};MVLF_BIN=${CMAKE_BINARY_DIR};MVLF_SRC=${CMAKE_SOURCE_DIR}")
+  endfunction()
+else()
+  set(MVLF_HOST_WARN -Wall -Wextra)
+  option(MVLF_SANITIZE "Build host code with ASan and UBSan" ON)
+  if(MVLF_SANITIZE)
+    set(MVLF_SAN_FLAGS -fsanitize=address,undefined -fno-omit-frame-pointer -fno-sanitize-recover=undefined)
+    add_compile_options(${MVLF_SAN_FLAGS})
+    add_link_options(${MVLF_SAN_FLAGS})
+  endif()
+  add_compile_options(${MVLF_HOST_WARN})
+
+  if(BUILD_TESTING AND NOT TARGET gtest)
+    set(INSTALL_GTEST OFF CACHE BOOL "" FORCE)
+    set(BUILD_GMOCK OFF CACHE BOOL "" FORCE)
+    add_subdirectory(/usr/src/googletest "${CMAKE_BINARY_DIR}/googletest" EXCLUDE_FROM_ALL)
+  endif()
+  include(GoogleTest)
+
+  # mvlf_unit_test(TARGET sources... LIBS libs...): a host GoogleTest program.
+  function(mvlf_unit_test target)
+    cmake_parse_arguments(U "" "" "LIBS" ${ARGN})
+    add_executable(${target} ${U_UNPARSED_ARGUMENTS})
+    target_link_libraries(${target} PRIVATE ${U_LIBS} gtest_main)
+    gtest_discover_tests(${target} TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
+  endfunction()
+
+  # mvlf_host_tool(TARGET OUTPUT_NAME sources...): a host tool placed in out/.
+  function(mvlf_host_tool target outname)
+    add_executable(${target} ${ARGN})
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${outname}"
+      RUNTIME_OUTPUT_DIRECTORY "${MVLF_OUT}")
+  endfunction()
+endif()

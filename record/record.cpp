@@ -1,0 +1,186 @@
+#include "record.h"
+
+#include <string.h>
+
+const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
+const char kSettingsRoot[] = "Software\\Tarnwick LLC\\Made with Moonvale";
+const char kCompanyFolder[] = "Tarnwick LLC";
+const char kProductFolder[] = "Moonvale";
+const char kPublisher[] = "Made with Tarnwick's Moonvale";
+const char kLogFileName[] = "INSTALL.LOG";
+const char kUninstallerFileName[] = "UNINSTAL.EXE";
+const char kEngineExtension[] = ".scr";
+const char kDataExtension[] = ".dat";
+
+bool StrCopy(char* dst, size_t cap, const char* src) {
+  size_t n = strlen(src);
+  if (n >= cap) return false;
+  memcpy(dst, src, n + 1);
+  return true;
+}
+
+bool StrAppend(char* dst, size_t cap, const char* src) {
+  size_t have = strlen(dst), n = strlen(src);
+  if (have + n >= cap) return false;
+  memcpy(dst + have, src, n + 1);
+  return true;
+}
+
+bool PathAppend(char* dst, size_t cap, const char* name) {
+  size_t have = strlen(dst);
+  bool sep = have != 0 && dst[have - 1] != '\\';
+  size_t n = strlen(name);
+  if (have + (sep ? 1 : 0) + n >= cap) return false;
+  if (sep) dst[have++] = '\\';
+  memcpy(dst + have, name, n + 1);
+  return true;
+}
+
+void TrimTrailingBlanks(char* s) {
+  size_t n = strlen(s);
+  while (n != 0 && s[n - 1] == ' ') s[--n] = '\0';
+}
+
+const char* LastBackslash(const char* s) { return strrchr(s, '\\'); }
+
+// Builds into a scratch buffer so that a failure leaves out untouched.
+static bool Commit(char* out, size_t cap, const char* built) { return StrCopy(out, cap, built); }
+
+bool MakeFallbackCommonBase(char* out, size_t cap, const char* windowsDir) {
+  char t[kMaxPath];
+  return StrCopy(t, sizeof t, windowsDir) && PathAppend(t, sizeof t, "All Users") &&
+         PathAppend(t, sizeof t, "Application Data") && Commit(out, cap, t);
+}
+
+bool MakeSaverFolder(char* out, size_t cap, const char* commonBase, const char* saverName) {
+  char t[kMaxPath];
+  return StrCopy(t, sizeof t, commonBase) && PathAppend(t, sizeof t, kCompanyFolder) &&
+         PathAppend(t, sizeof t, kProductFolder) && PathAppend(t, sizeof t, saverName) &&
+         StrAppend(t, sizeof t, "\\") && Commit(out, cap, t);
+}
+
+bool MakeInstalledPath(char* out, size_t cap, unsigned index, const char* windowsDir,
+                       const char* saverFolder, const char* saverName, const char* nameField) {
+  char t[kMaxPath];
+  char name[kMaxPath];
+  switch (index) {
+    case 0:
+      if (!StrCopy(name, sizeof name, saverName) || !StrAppend(name, sizeof name, kEngineExtension))
+        return false;
+      return StrCopy(t, sizeof t, windowsDir) && PathAppend(t, sizeof t, name) && Commit(out, cap, t);
+    case 1:
+      if (!StrCopy(name, sizeof name, saverName) || !StrAppend(name, sizeof name, kDataExtension))
+        return false;
+      break;
+    case 2:
+      StrCopy(name, sizeof name, kUninstallerFileName);
+      break;
+    default: {
+      // "FILE" + (index - 3) in at least four digits + up to 15 characters of the name field.
+      unsigned n = index - 3;
+      char digits[16];
+      int len = 0;
+      do {
+        digits[len++] = static_cast<char>('0' + n % 10);
+        n /= 10;
+      } while (n != 0);
+      while (len < 4) digits[len++] = '0';
+      char* p = name;
+      memcpy(p, "FILE", 4);
+      p += 4;
+      while (len > 0) *p++ = digits[--len];
+      for (int i = 0; i < 15 && nameField && nameField[i] != '\0'; ++i) *p++ = nameField[i];
+      *p = '\0';
+      TrimTrailingBlanks(name);
+      break;
+    }
+  }
+  return StrCopy(t, sizeof t, saverFolder) && PathAppend(t, sizeof t, name) && Commit(out, cap, t);
+}
+
+bool MakeUninstallKey(char* out, size_t cap, const char* saverName, bool suffixP) {
+  char t[kMaxKey];
+  return StrCopy(t, sizeof t, kUninstallRoot) && PathAppend(t, sizeof t, saverName) &&
+         (!suffixP || StrAppend(t, sizeof t, "P")) && Commit(out, cap, t);
+}
+
+bool MakeSettingsKey(char* out, size_t cap, const char* saverName) {
+  char t[kMaxKey];
+  return StrCopy(t, sizeof t, kSettingsRoot) && StrAppend(t, sizeof t, "\\") &&
+         StrAppend(t, sizeof t, saverName) && Commit(out, cap, t);
+}
+
+bool MakeDisplayName(char* out, size_t cap, const char* saverName) {
+  char t[kMaxPath];
+  return StrCopy(t, sizeof t, saverName) && StrAppend(t, sizeof t, " Screen Saver") &&
+         Commit(out, cap, t);
+}
+
+bool MakeInstallLocation(char* out, size_t cap, const char* uninstallerPath) {
+  char t[kMaxPath];
+  if (!StrCopy(t, sizeof t, uninstallerPath)) return false;
+  char* last = strrchr(t, '\\');
+  if (last && last != strchr(t, '\\')) *last = '\0';
+  return Commit(out, cap, t);
+}
+
+bool MakeDisplayIcon(char* out, size_t cap, const char* enginePath) {
+  char t[kMaxPath];
+  return StrCopy(t, sizeof t, enginePath) && StrAppend(t, sizeof t, ",-0") && Commit(out, cap, t);
+}
+
+int FormatLogLine(char* out, size_t cap, const char* path) {
+  size_t n = strlen(path);
+  if (n + 3 > cap) return -1;
+  memcpy(out, path, n);
+  out[n] = '\r';
+  out[n + 1] = '\n';
+  out[n + 2] = '\0';
+  return static_cast<int>(n + 2);
+}
+
+static bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+int ReadLogLineFrom(ReadByteFn readByte, void* ctx, char* buf, int size) {
+  if (size <= 0) return 0;
+  memset(buf, 0, static_cast<size_t>(size));
+  unsigned char c = 0;
+  do {
+    if (readByte(ctx, &c) != 1) return 0;
+  } while (IsControl(c));
+  int stored = 0;
+  while (!IsControl(c)) {
+    if (stored < size) buf[stored++] = static_cast<char>(c);
+    if (readByte(ctx, &c) != 1) c = 0;
+  }
+  if (stored == size) {
+    buf[size - 1] = '\0';
+    return -1;
+  }
+  return stored;
+}
+
+static bool EqualsNoCase(const char* a, const char* b) {
+  for (;; ++a, ++b) {
+    char x = *a, y = *b;
+    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
+    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
+    if (x != y) return false;
+    if (x == '\0') return true;
+  }
+}
+
+bool DeriveNamesFromLogLine(const char* line, char* saverName, size_t cap, bool* suffixP) {
+  const char* dot = strrchr(line, '.');
+  if (!dot) return false;
+  const char* slash = nullptr;
+  for (const char* p = line; p < dot; ++p)
+    if (*p == '\\') slash = p;
+  if (!slash) return false;
+  size_t n = static_cast<size_t>(dot - (slash + 1));
+  if (n >= cap) return false;
+  memcpy(saverName, slash + 1, n);
+  saverName[n] = '\0';
+  *suffixP = !EqualsNoCase(dot, kEngineExtension);
+  return true;
+}

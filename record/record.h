@@ -1,0 +1,60 @@
+// Names, locations and formats of an installation: the one place where the
+// installer, the engine and the uninstaller agree on them. Portable: no
+// <windows.h>; the Win32 glue lives in record_win32.h.
+#pragma once
+#include <stddef.h>
+
+enum { kMaxPath = 260, kMaxKey = 256 };
+
+extern const char kUninstallRoot[];   // under HKEY_LOCAL_MACHINE
+extern const char kSettingsRoot[];    // under HKEY_CURRENT_USER, no trailing "\"
+extern const char kCompanyFolder[];
+extern const char kProductFolder[];
+extern const char kPublisher[];
+extern const char kLogFileName[];
+extern const char kUninstallerFileName[];
+extern const char kEngineExtension[];  // ".scr"
+extern const char kDataExtension[];    // ".dat"
+
+// Bounded string building. Each returns false and leaves dst as it was when
+// the result (with its NUL) would not fit in cap bytes.
+bool StrCopy(char* dst, size_t cap, const char* src);
+bool StrAppend(char* dst, size_t cap, const char* src);
+// Appends name, with a "\" in between unless dst is empty or already ends with one.
+bool PathAppend(char* dst, size_t cap, const char* name);
+void TrimTrailingBlanks(char* s);
+// Pointer to the last "\" in s, or nullptr.
+const char* LastBackslash(const char* s);
+
+// Windows directory + "All Users" + "Application Data": the common-data base
+// when the shell folder lookup is missing or fails.
+bool MakeFallbackCommonBase(char* out, size_t cap, const char* windowsDir);
+// Common-data base + "Tarnwick LLC" + "Moonvale" + saver name, ending with "\".
+bool MakeSaverFolder(char* out, size_t cap, const char* commonBase, const char* saverName);
+
+// Destination of payload entry `index` (0 engine, 1 data file, 2 uninstaller,
+// 3.. content files). nameField is the entry's 16-byte name field, which need
+// not be NUL-terminated; only entries from index 3 on use it.
+bool MakeInstalledPath(char* out, size_t cap, unsigned index, const char* windowsDir,
+                       const char* saverFolder, const char* saverName, const char* nameField);
+
+// Registry key paths and the uninstall entry's string values.
+bool MakeUninstallKey(char* out, size_t cap, const char* saverName, bool suffixP);
+bool MakeSettingsKey(char* out, size_t cap, const char* saverName);
+bool MakeDisplayName(char* out, size_t cap, const char* saverName);
+bool MakeInstallLocation(char* out, size_t cap, const char* uninstallerPath);
+bool MakeDisplayIcon(char* out, size_t cap, const char* enginePath);
+
+// One INSTALL.LOG line: the path followed by CR LF (no NUL written into the
+// count). Returns its length in bytes, or -1 when it does not fit.
+int FormatLogLine(char* out, size_t cap, const char* path);
+
+// Reads the next log line through readByte (returns 1 and stores a byte, or 0
+// at the end or on failure). Returns 0 when no further line exists, the line's
+// length, or -1 when it was cut to size - 1 characters.
+typedef int (*ReadByteFn)(void* ctx, unsigned char* byte);
+int ReadLogLineFrom(ReadByteFn readByte, void* ctx, char* buf, int size);
+
+// Saver name and key suffix from the log's first line: false when the line
+// has no "." or the part before its last "." has no "\".
+bool DeriveNamesFromLogLine(const char* line, char* saverName, size_t cap, bool* suffixP);

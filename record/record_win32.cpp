@@ -1,0 +1,27 @@
+#include "record_win32.h"
+
+typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
+
+bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
+  char path[MAX_PATH];
+  bool found = false;
+  if (HMODULE lib = LoadLibraryA("SHFOLDER.DLL")) {
+    GetFolderPathFn fn = reinterpret_cast<GetFolderPathFn>(
+        reinterpret_cast<void*>(GetProcAddress(lib, "SHGetFolderPathA")));
+    found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK;
+    FreeLibrary(lib);
+  }
+  if (usedFallback) *usedFallback = !found;
+  if (found) return StrCopy(out, cap, path);
+  char windowsDir[MAX_PATH];
+  UINT n = GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
+  if (n == 0 || n >= sizeof windowsDir) return false;
+  return MakeFallbackCommonBase(out, cap, windowsDir);
+}
+
+static int ReadOneByte(void* ctx, unsigned char* byte) {
+  DWORD got = 0;
+  return ReadFile(static_cast<HANDLE>(ctx), byte, 1, &got, nullptr) && got == 1 ? 1 : 0;
+}
+
+int ReadLogLine(HANDLE file, char* buf, int size) { return ReadLogLineFrom(ReadOneByte, file, buf, size); }
