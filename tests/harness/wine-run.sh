@@ -1,0 +1,47 @@
+#!/usr/bin/env bash
+# wine-run.sh ROOT TEST.EXE [ARGS...]: runs one Win32 test program under Wine
+# in a fresh copy of ROOT/template, with its own Xvfb display and its own
+# persistent wineserver; tears down exactly what it started.
+# MVLF_KEEP=1 keeps the prefix for inspection.
+set -u
+root=$1; exe=$2; shift 2
+name=$(basename "$exe" .exe)
+[ -f "$root/template/system.reg" ] || { echo "wine-run: no template prefix in $root (run the e2e.template test first)"; exit 1; }
+mkdir -p "$root/runs" "$root/artifacts"
+work=$(mktemp -d "$root/runs/$name.XXXXXX")
+export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+export MVLF_ARTIFACTS="$root/artifacts" MVLF_WORK="$work"
+cp -a "$root/template" "$WINEPREFIX"
+
+xpid= spid=
+cleanup() {
+  WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1
+  [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+  # Screenshots are written as BMP by the Win32 side; keep PNG copies.
+  for b in "$root/artifacts"/*.bmp; do
+    [ -e "$b" ] || continue
+    /usr/bin/convert "$b" "${b%.bmp}.png" 2>/dev/null && rm -f "$b"
+  done
+  [ "${MVLF_KEEP:-0}" = 1 ] || rm -rf "$work"
+}
+trap cleanup EXIT
+
+# A private display: keyboard focus and the pointer belong to this test alone.
+exec 3>"$work/display"
+Xvfb -displayfd 3 -screen 0 ${MVLF_SCREEN:-1024x768x24} -nolisten tcp -ac >/dev/null 2>&1 &
+xpid=$!
+exec 3>&-
+for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
+[ -s "$work/display" ] || { echo "wine-run: Xvfb did not start"; exit 1; }
+export DISPLAY=":$(head -n1 "$work/display")"
+
+# A persistent server started detached, so nothing holds ctest's pipes.
+setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+spid=$!
+
+wine "$exe" "$@" </dev/null
+rc=$?
+[ $rc -eq 0 ] || echo "wine-run: $name exited with $rc (prefix: $work/prefix${MVLF_KEEP:+, kept})"
+exit $rc
