@@ -1,6 +1,9 @@
 # Shared build settings and helper functions.
 
 if(MVLF_WIN32)
+  # Everything built for Windows is linked statically: Wine has no MinGW runtime DLLs.
+  add_link_options(-static -static-libgcc -static-libstdc++)
+
   # Shipped programs: small, static, GUI, no exceptions, no RTTI, no unwinder.
   set(MVLF_PROGRAM_CFLAGS -Os -Wall -Wextra -fno-exceptions -fno-rtti
       -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections

@@ -103,7 +103,7 @@ class Process {
   HANDLE Handle() const { return h_; }
   void Kill();
  private:
-  friend Process Start(const std::string&, const std::string&, const std::string&);
+  friend Process StartRaw(const std::string&, const std::string&, const std::string&);
   HANDLE h_ = nullptr;
   DWORD id_ = 0;
 };
