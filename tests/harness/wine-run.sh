@@ -12,11 +12,20 @@ work=$(mktemp -d "$root/runs/$name.XXXXXX")
 export WINEPREFIX="$work/prefix" WINEARCH=win32 WINEDEBUG=${WINEDEBUG:--all}
 export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
 export MVLF_ARTIFACTS="$root/artifacts" MVLF_WORK="$work"
-cp -a "$root/template" "$WINEPREFIX"
+# As root an overlay over the template is instant and costs no disk; else a copy.
+mounted=
+mkdir -p "$WINEPREFIX" "$work/upper" "$work/ovl"
+if [ "$(id -u)" -eq 0 ] && mount -t overlay overlay \
+     -o "lowerdir=$root/template,upperdir=$work/upper,workdir=$work/ovl" "$WINEPREFIX" 2>/dev/null; then
+  mounted=1
+else
+  cp -a "$root/template/." "$WINEPREFIX"
+fi
 
 xpid= spid=
 cleanup() {
   WINEPREFIX="$WINEPREFIX" wineserver -k >/dev/null 2>&1
+  [ -n "$spid" ] && wait "$spid" 2>/dev/null
   [ -n "$spid" ] && kill "$spid" 2>/dev/null && wait "$spid" 2>/dev/null
   [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
   # Screenshots are written as BMP by the Win32 side; keep PNG copies.
@@ -24,7 +33,10 @@ cleanup() {
     [ -e "$b" ] || continue
     /usr/bin/convert "$b" "${b%.bmp}.png" 2>/dev/null && rm -f "$b"
   done
-  [ "${MVLF_KEEP:-0}" = 1 ] || rm -rf "$work"
+  if [ "${MVLF_KEEP:-0}" != 1 ]; then
+    [ -n "$mounted" ] && umount "$WINEPREFIX" 2>/dev/null
+    rm -rf "$work"
+  fi
 }
 trap cleanup EXIT
 
