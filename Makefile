@@ -37,7 +37,7 @@ e2e: win32
 	@cd $(WIN32) && ctest --output-on-failure -j $(JOBS)
 
 demo: build
-	@bash tools/demo.sh
+	@B=$(B) bash tools/demo.sh
 
 bench: setup
 	@$(CMAKE) -S . -B $(B)/bench -DCMAKE_BUILD_TYPE=Release -DMVLF_SANITIZE=OFF -DBUILD_TESTING=OFF -DMVLF_OUT=$(CURDIR)/$(B)/bench/out >/dev/null

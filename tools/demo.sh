@@ -1,0 +1,92 @@
+#!/usr/bin/env bash
+# make demo: packs the sample saver twice (stored, compressed), installs it in
+# a fresh Wine prefix under out/demo/, plays it, opens its settings, takes
+# pictures and removes it again. Prints every step; says which one failed.
+set -uo pipefail
+cd "$(dirname "$0")/.."
+B=${B:-build}
+out=$PWD/out
+demo=$out/demo
+name="Moonvale Sample"
+step=""
+xpid= spid=
+
+say() { printf '\n### %s\n' "$*"; step="$*"; }
+fail() { printf '\ndemo: FAILED at "%s": %s\n' "$step" "$*"; exit 1; }
+cleanup() {
+  [ -n "${WINEPREFIX:-}" ] && wineserver -k >/dev/null 2>&1
+  [ -n "$spid" ] && wait "$spid" 2>/dev/null
+  [ -n "$xpid" ] && kill "$xpid" 2>/dev/null && wait "$xpid" 2>/dev/null
+}
+trap cleanup EXIT
+winpath() { local p; p="Z:${1//\//\\}"; printf '%s' "$p"; }
+
+driver=$B/win32/tools/demo/demo_driver.exe
+standin=$(find "$B/win32/tests/standins/flash" -maxdepth 2 -name '*.dll' 2>/dev/null | head -n1)
+[ -f "$driver" ] || fail "the demo driver is not built ($driver); run make first"
+[ -n "$standin" ] || fail "the stand-in movie control is not built (tests/standins/flash)"
+
+rm -rf "$demo"
+mkdir -p "$demo/sample"
+
+say "Making the sample saver (movie by mvlf-swfgen, data file by mvlf-pack datafile)"
+"$out/mvlf-swfgen" --out "$demo/sample/movie.swf" --size 800x600 --version 6 \
+  || fail "mvlf-swfgen failed"
+"$out/mvlf-pack" datafile --out "$demo/sample/sample.dat" --name "$name" \
+  --description tools/demo/sample/description.txt --scale-mode 1 --size-percent 90 --loop \
+  --has-sound --movie-size 800x600 || fail "mvlf-pack datafile failed"
+echo "   movie: $(stat -c %s "$demo/sample/movie.swf") bytes, SWF version 6, 800 x 600"
+echo "   data file: $(stat -c %s "$demo/sample/sample.dat") bytes"
+
+say "Packing the sample saver with mvlf-pack (stored and compressed)"
+payload=("$out/MVLFENG.scr" "$demo/sample/sample.dat" "$out/UNINSTAL.EXE" "$demo/sample/movie.swf")
+"$out/mvlf-pack" build --stub "$out/InstMVLF.exe" --name "$name" \
+  --licence tools/demo/sample/licence.txt --out "$demo/MoonvaleSample.exe" "${payload[@]}" \
+  || fail "mvlf-pack build failed"
+"$out/mvlf-pack" build --compress --stub "$out/InstMVLF.exe" --name "$name" \
+  --licence tools/demo/sample/licence.txt --out "$demo/MoonvaleSample-compressed.exe" "${payload[@]}" \
+  || fail "mvlf-pack build --compress failed"
+"$out/mvlf-pack" list "$demo/MoonvaleSample-compressed.exe" | sed 's/^/   /'
+echo "   stored: $(stat -c %s "$demo/MoonvaleSample.exe") bytes; compressed: $(stat -c %s "$demo/MoonvaleSample-compressed.exe") bytes"
+
+say "Making a fresh Wine prefix in out/demo/prefix"
+export WINEPREFIX=$demo/prefix WINEARCH=win32 WINEDEBUG=-all
+export WINEDLLOVERRIDES="mscoree,mshtml=;winealsa.drv=d"
+unset DISPLAY
+wineboot -i </dev/null >"$demo/wineboot.log" 2>&1 &
+boot=$!
+t=0
+while kill -0 $boot 2>/dev/null; do sleep 1; t=$((t + 1)); [ $((t % 5)) -eq 0 ] && echo "   ... wineboot ($t s)"; done
+wait $boot || fail "wineboot failed (see $demo/wineboot.log)"
+wineserver -w
+
+say "Starting a private X display and the Wine server"
+exec 3>"$demo/display"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -ac >/dev/null 2>&1 &
+xpid=$!
+exec 3>&-
+for _ in $(seq 1 200); do [ -s "$demo/display" ] && break; sleep 0.05; done
+[ -s "$demo/display" ] || fail "Xvfb did not start"
+export DISPLAY=":$(head -n1 "$demo/display")"
+setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+spid=$!
+echo "   display $DISPLAY, 1024 x 768"
+
+say "Running the sample saver's life under Wine"
+MVLF_ARTIFACTS=$demo wine "$driver" "$(winpath "$demo/MoonvaleSample.exe")" \
+  "$(winpath "$demo/MoonvaleSample-compressed.exe")" "$(winpath "$PWD/$standin")" "$name" </dev/null
+rc=$?
+for b in "$demo"/*.bmp; do
+  [ -e "$b" ] || continue
+  /usr/bin/convert "$b" "${b%.bmp}.png" && rm -f "$b"
+done
+[ $rc -eq 0 ] || fail "a check in the Wine session failed (see above)"
+
+say "Summary"
+echo "   The sample saver was packed twice, shown its title screen, installed silently from the"
+echo "   compressed package, played full screen, configured and removed without a trace."
+echo "   Pictures:"
+for p in title-screen saver-running settings-dialog; do echo "     $demo/$p.png"; done
+echo "   Packages (copy them to a Windows machine as they are):"
+echo "     $demo/MoonvaleSample.exe"
+echo "     $demo/MoonvaleSample-compressed.exe"
