@@ -178,7 +178,8 @@ bool DeriveNamesFromLogLine(const char* line, char* saverName, size_t cap, bool*
     if (*p == '\\') slash = p;
   if (!slash) return false;
   size_t n = static_cast<size_t>(dot - (slash + 1));
-  if (n >= cap) return false;
+  // An empty name would make the keys name their parents ("...\\Uninstall\\").
+  if (n == 0 || n >= cap) return false;
   memcpy(saverName, slash + 1, n);
   saverName[n] = '\0';
   *suffixP = !EqualsNoCase(dot, kEngineExtension);

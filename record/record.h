@@ -56,5 +56,6 @@ typedef int (*ReadByteFn)(void* ctx, unsigned char* byte);
 int ReadLogLineFrom(ReadByteFn readByte, void* ctx, char* buf, int size);
 
 // Saver name and key suffix from the log's first line: false when the line
-// has no "." or the part before its last "." has no "\".
+// has no "." or the part before its last "." has no "\", when the name is
+// empty, or when it does not fit in cap bytes.
 bool DeriveNamesFromLogLine(const char* line, char* saverName, size_t cap, bool* suffixP);

@@ -1,3 +1,172 @@
+// UNINSTAL: removes an installed saver as its INSTALL.LOG lists it, then hands
+// its own deletion to the self-removal batch. Linked without the C runtime:
+// entry() is the program entry and ends the process with exit code 0.
 #include <windows.h>
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+#include "record.h"
+#include "record_win32.h"
+#include "self_removal.h"
+#include "uninstall_rules.h"
+
+namespace {
+
+class File {
+ public:
+  explicit File(HANDLE h) : h_(h) {}
+  ~File() { Close(); }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  bool Ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  void Close() {
+    if (Ok()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+ private:
+  HANDLE h_;
+};
+
+class RegKey {
+ public:
+  RegKey() = default;
+  ~RegKey() { if (h_) RegCloseKey(h_); }
+  RegKey(const RegKey&) = delete;
+  RegKey& operator=(const RegKey&) = delete;
+  // Create-or-open with an empty class, non-volatile, all access.
+  LONG CreateOrOpen(HKEY root, const char* path) {
+    DWORD disposition = 0;
+    return RegCreateKeyExA(root, path, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
+                           KEY_ALL_ACCESS, nullptr, &h_, &disposition);
+  }
+  HKEY Get() const { return h_; }
+ private:
+  HKEY h_ = nullptr;
+};
+
+class Search {
+ public:
+  Search(const char* pattern, WIN32_FIND_DATAA* data) : h_(FindFirstFileA(pattern, data)) {}
+  ~Search() { if (Ok()) FindClose(h_); }
+  Search(const Search&) = delete;
+  Search& operator=(const Search&) = delete;
+  bool Ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  bool Next(WIN32_FIND_DATAA* data) { return FindNextFileA(h_, data) != FALSE; }
+ private:
+  HANDLE h_;
+};
+
+bool g_silent;
+char g_ownPath[kMaxPath];
+char g_logPath[kMaxPath];
+char g_line[kMaxPath];
+char g_message[kMessageCap];
+UninstallNames g_names;
+
+int Show(const char* text, const char* caption, UINT type = MB_OK) {
+  return MessageBoxA(nullptr, text, caption, type);
+}
+
+void ShowNotRemoved() { Show(kNotRemovedText, kErrorCaption); }
+
+HANDLE OpenLog() {
+  return CreateFileA(g_logPath, GENERIC_READ, 0, nullptr, OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL,
+                     nullptr);
+}
+
+void DeleteLoggedFiles() {
+  {
+    File log(OpenLog());
+    if (!log.Ok()) return;
+    while (ReadLogLine(log.Get(), g_line, kMaxPath) != 0) DeleteFileA(g_line);
+  }
+  DeleteFileA(g_logPath);
+}
+
+void RemoveUninstallEntry() {
+  static const char* const kValues[] = {"DisplayName", "UninstallString", "InstallLocation",
+                                        "DisplayIcon", "Publisher",       "VersionMajor",
+                                        "VersionMinor"};
+  RegKey key;
+  if (key.CreateOrOpen(HKEY_LOCAL_MACHINE, g_names.uninstallKey) != ERROR_SUCCESS) return;
+  for (const char* value : kValues) RegDeleteValueA(key.Get(), value);
+  RegDeleteKeyA(HKEY_LOCAL_MACHINE, g_names.uninstallKey);
+}
+
+void RemoveSettings() {
+  RegKey key;
+  if (key.CreateOrOpen(HKEY_CURRENT_USER, g_names.settingsKey) != ERROR_SUCCESS) return;
+  RegDeleteValueA(key.Get(), "Sound");
+  RegDeleteValueA(key.Get(), "Duration");
+  RegDeleteValueA(key.Get(), "Resize");
+  RegDeleteKeyA(HKEY_CURRENT_USER, g_names.settingsKey);
+}
+
+// Warns once when the saver folder holds anything besides this program.
+void CheckLeftovers() {
+  char pattern[kMaxPath];
+  if (!MakeSearchPattern(pattern, sizeof pattern, g_logPath)) return;
+  WIN32_FIND_DATAA data;
+  Search search(pattern, &data);
+  if (!search.Ok()) return;
+  int count = 0;
+  do {
+    if (CountsAsLeftover(data.cFileName) && ++count == 2) {
+      char folder[kMaxPath];
+      if (MakeFolderOf(folder, sizeof folder, g_logPath)) {
+        FormatNotice(g_message, sizeof g_message, kLeftoverText, folder);
+        Show(g_message, kLeftoverCaption);
+      }
+      return;
+    }
+  } while (search.Next(&data));
+}
+
+void Uninstall() {
+  g_silent = IsSilentSwitch(SkipProgramName(GetCommandLineA()));
+
+  DWORD n = GetModuleFileNameA(nullptr, g_ownPath, sizeof g_ownPath);
+  if (n == 0 || n >= sizeof g_ownPath || !MakeLogPath(g_logPath, sizeof g_logPath, g_ownPath)) {
+    ShowNotRemoved();
+    return;
+  }
+  {
+    File log(OpenLog());
+    if (!log.Ok() || ReadLogLine(log.Get(), g_line, kMaxPath) == 0) {
+      log.Close();
+      ShowNotRemoved();
+      return;
+    }
+  }
+  if (!DeriveUninstallNames(g_line, &g_names)) {
+    ShowNotRemoved();
+    return;
+  }
+
+  if (!g_silent) {
+    FormatNotice(g_message, sizeof g_message, kConfirmText, g_names.saverName);
+    // Only a Yes goes on: a box that could not be shown changes nothing.
+    if (Show(g_message, kConfirmCaption, MB_YESNO) != IDYES) return;
+  }
+
+  {
+    RegKey rights;
+    if (rights.CreateOrOpen(HKEY_LOCAL_MACHINE, g_names.uninstallKey) == ERROR_ACCESS_DENIED) {
+      Show(kAdminText, kErrorCaption);
+      return;
+    }
+  }
+
+  DeleteLoggedFiles();
+  RemoveUninstallEntry();
+  RemoveSettings();
+  CheckLeftovers();
+  if (!g_silent) Show(kRemovedText, kRemovedCaption);
+  StartSelfRemoval();
+}
+
+}  // namespace
+
+extern "C" void WINAPI entry() {
+  Uninstall();
+  ExitProcess(0);
+}

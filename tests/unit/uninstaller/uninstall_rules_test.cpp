@@ -1,0 +1,186 @@
+// The uninstaller's command line, names, message texts and self-removal batch.
+#include "uninstall_rules.h"
+
+#include <gtest/gtest.h>
+
+#include <string.h>
+
+#include <string>
+#include <utility>
+
+namespace {
+
+TEST(UninstallCommandLine, ArgumentsFollowTheProgramName) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"\"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE\" /s", "/s"},
+      {"\"C:\\a b\\UNINSTAL.EXE\"", ""},
+      {"\"C:\\a b\\UNINSTAL.EXE\"/s", "/s"},
+      {"C:\\x\\UNINSTAL.EXE -S", "-S"},
+      {"C:\\x\\UNINSTAL.EXE\t \t/x -s", "/x -s"},
+      {"UNINSTAL.EXE", ""},
+      {"\"unterminated", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) EXPECT_STREQ(c.second, SkipProgramName(c.first)) << c.first;
+}
+
+TEST(UninstallCommandLine, OnlyTheFirstSlashOrElseHyphenCounts) {
+  const std::pair<const char*, bool> cases[] = {
+      {"/s", true},    {"/S", true},     {"-s", true},      {"-S", true},
+      {"/sx", true},   {"foo -s", true}, {"  /S  ", true},  {"", false},
+      {"s", false},    {"/", false},     {"-", false},      {"/ s", false},
+      {"/x", false},   {"-x", false},
+      {"/x -s", false},  // the slash is found first
+      {"-x /s", true},   // any slash wins over the hyphens
+      {"a/b -s", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(c.second, IsSilentSwitch(c.first)) << "'" << c.first << "'";
+  // Taken after the program name: a "-" or "/" inside it does not count.
+  EXPECT_FALSE(IsSilentSwitch(SkipProgramName("\"C:\\my-saver\\UNINSTAL.EXE\"")));
+  EXPECT_FALSE(IsSilentSwitch(SkipProgramName("C:/Sky/UNINSTAL.EXE")));
+}
+
+TEST(UninstallMessages, TextsWithTheirArgument) {
+  char out[kMessageCap];
+  FormatNotice(out, sizeof out, kConfirmText, "Night Sky");
+  EXPECT_STREQ("Are you sure you want to completely remove Night Sky and all of its components?", out);
+  FormatNotice(out, sizeof out, kLeftoverText, "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky");
+  EXPECT_STREQ(
+      "Not all files associated with this program were deleted.  For a list of files that were "
+      "added after installation, look in the directory 'C:\\ProgramData\\Tarnwick LLC\\Moonvale\\"
+      "Night Sky'.",
+      out);
+  // The argument is inserted as it is, never read as a pattern itself.
+  FormatNotice(out, sizeof out, kConfirmText, "100%s %d");
+  EXPECT_STREQ("Are you sure you want to completely remove 100%s %d and all of its components?", out);
+  EXPECT_STREQ("The program has been removed.", kRemovedText);
+  EXPECT_STREQ("Program Removed", kRemovedCaption);
+  EXPECT_STREQ("Program not removed", kNotRemovedText);
+  EXPECT_STREQ("Error!!!", kErrorCaption);
+  EXPECT_STREQ("Confirm File Deletion", kConfirmCaption);
+  EXPECT_STREQ("Not all files deleted", kLeftoverCaption);
+  EXPECT_STREQ(
+      "This software was installed under an account with administrator rights. You should log "
+      "onto an account with administrator rights to uninstall this software.",
+      kAdminText);
+}
+
+TEST(UninstallMessages, TooLongIsCutNeverOverrun) {
+  char out[kMessageCap + 8];
+  memset(out, '#', sizeof out);
+  const std::string huge(3000, 'n');
+  FormatNotice(out, kMessageCap, kConfirmText, huge.c_str());
+  EXPECT_EQ(size_t(kMessageCap - 1), strlen(out));
+  EXPECT_EQ(0, strncmp(out, "Are you sure you want to completely remove nnn", 46));
+  EXPECT_EQ('#', out[kMessageCap]);
+
+  char small[10];
+  FormatNotice(small, sizeof small, kLeftoverText, "x");
+  EXPECT_STREQ("Not all f", small);
+}
+
+TEST(UninstallPaths, LogFolderAndSearchPattern) {
+  const char own[] = "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE";
+  char log[kMaxPath], folder[kMaxPath], pattern[kMaxPath];
+  ASSERT_TRUE(MakeLogPath(log, sizeof log, own));
+  EXPECT_STREQ("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\INSTALL.LOG", log);
+  ASSERT_TRUE(MakeFolderOf(folder, sizeof folder, log));
+  EXPECT_STREQ("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky", folder);
+  ASSERT_TRUE(MakeSearchPattern(pattern, sizeof pattern, log));
+  EXPECT_STREQ("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\*.*", pattern);
+
+  ASSERT_TRUE(MakeLogPath(log, sizeof log, "C:\\UNINSTAL.EXE"));
+  EXPECT_STREQ("C:\\INSTALL.LOG", log);
+  EXPECT_FALSE(MakeLogPath(log, sizeof log, "UNINSTAL.EXE"));
+  // Own path of 259 characters with a short file name: the log path is longer.
+  const std::string deep = "C:\\" + std::string(250, 'd') + "\\U.EXE";
+  ASSERT_EQ(259u, deep.size());
+  EXPECT_FALSE(MakeLogPath(log, sizeof log, deep.c_str()));
+}
+
+TEST(UninstallPaths, OnlyNamesBeginningWithDotAreIgnored) {
+  EXPECT_FALSE(CountsAsLeftover("."));
+  EXPECT_FALSE(CountsAsLeftover(".."));
+  EXPECT_FALSE(CountsAsLeftover(".hidden"));
+  EXPECT_TRUE(CountsAsLeftover("UNINSTAL.EXE"));
+  EXPECT_TRUE(CountsAsLeftover("a.b"));
+}
+
+TEST(UninstallNamesTest, KeysFromFirstLine) {
+  UninstallNames n;
+  ASSERT_TRUE(DeriveUninstallNames("C:\\WINDOWS\\Night Sky.scr", &n));
+  EXPECT_STREQ("Night Sky", n.saverName);
+  EXPECT_STREQ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night Sky", n.uninstallKey);
+  EXPECT_STREQ("Software\\Tarnwick LLC\\Made with Moonvale\\Night Sky", n.settingsKey);
+
+  ASSERT_TRUE(DeriveUninstallNames("D:\\Data\\Night Sky.exe", &n));
+  EXPECT_STREQ("Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night SkyP", n.uninstallKey);
+  EXPECT_STREQ("Software\\Tarnwick LLC\\Made with Moonvale\\Night Sky", n.settingsKey);
+
+  EXPECT_FALSE(DeriveUninstallNames("C:\\WINDOWS\\Night Sky", &n));
+  EXPECT_FALSE(DeriveUninstallNames("Night Sky.scr", &n));
+}
+
+TEST(UninstallNamesTest, KeysThatDoNotFitAreRefused) {
+  UninstallNames n;
+  const std::string name203(203, 'n');
+  ASSERT_TRUE(DeriveUninstallNames(("C:\\" + name203 + ".scr").c_str(), &n));
+  EXPECT_EQ(255u, strlen(n.uninstallKey));
+  // The "P" would make it 256 characters.
+  EXPECT_FALSE(DeriveUninstallNames(("C:\\" + name203 + ".exe").c_str(), &n));
+  // A first line near the reader's 259 characters.
+  const std::string line = "C:\\" + std::string(252, 'n') + ".scr";
+  ASSERT_EQ(259u, line.size());
+  EXPECT_FALSE(DeriveUninstallNames(line.c_str(), &n));
+}
+
+// ---- the self-removal batch -------------------------------------------------------
+
+TEST(UninstallBatch, FiveLinesExactly) {
+  char out[kBatchCap];
+  const char exe[] = "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE";
+  const std::string expected =
+      ":Repeat\r\n"
+      "del \"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE\"\r\n"
+      "if exist \"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE\" goto Repeat\r\n"
+      "rmdir \"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\"\r\n"
+      "del \"\\DelUS.bat\"\r\n";
+  EXPECT_EQ(static_cast<int>(expected.size()), FormatRemovalBatch(out, sizeof out, exe));
+  EXPECT_EQ(expected, out);
+}
+
+TEST(UninstallBatch, PercentIsDoubled) {
+  char out[kBatchCap];
+  const std::string expected =
+      ":Repeat\r\n"
+      "del \"C:\\P\\50%% %%windir%%\\UNINSTAL.EXE\"\r\n"
+      "if exist \"C:\\P\\50%% %%windir%%\\UNINSTAL.EXE\" goto Repeat\r\n"
+      "rmdir \"C:\\P\\50%% %%windir%%\"\r\n"
+      "del \"\\DelUS.bat\"\r\n";
+  EXPECT_EQ(static_cast<int>(expected.size()),
+            FormatRemovalBatch(out, sizeof out, "C:\\P\\50% %windir%\\UNINSTAL.EXE"));
+  EXPECT_EQ(expected, out);
+}
+
+TEST(UninstallBatch, BytesOutsideAsciiPassUnchanged) {
+  char out[kBatchCap];
+  ASSERT_GT(FormatRemovalBatch(out, sizeof out, "C:\\Nacht \x8E\x99\\UNINSTAL.EXE"), 0);
+  EXPECT_NE(nullptr, strstr(out, "\r\nrmdir \"C:\\Nacht \x8E\x99\"\r\n"));
+}
+
+TEST(UninstallBatch, WorstCasePathFitsAndSmallBufferIsRefused) {
+  // 259 characters, all of them doubled: still within the batch buffer.
+  const std::string worst = "C:\\" + std::string(256, '%');
+  char out[kBatchCap];
+  int len = FormatRemovalBatch(out, sizeof out, worst.c_str());
+  ASSERT_GT(len, 0);
+  EXPECT_EQ(strlen(out), static_cast<size_t>(len));
+
+  char small[64];
+  memset(small, '#', sizeof small);
+  EXPECT_EQ(-1, FormatRemovalBatch(small, 40, "C:\\ProgramData\\Night Sky\\UNINSTAL.EXE"));
+  EXPECT_EQ('\0', small[0]);
+  EXPECT_EQ('#', small[40]);
+}
+
+}  // namespace

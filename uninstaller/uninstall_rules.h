@@ -1,0 +1,62 @@
+// The uninstaller's decisions and texts: command line, names and keys from the
+// log's first line, message texts and the self-removal batch. Portable: no
+// <windows.h>; uninstal.cpp and self_removal.cpp do the Win32 work.
+#pragma once
+#include <stddef.h>
+
+#include "record.h"
+
+extern const char kConfirmText[];  // one "%s": the saver name
+extern const char kConfirmCaption[];
+extern const char kNotRemovedText[];
+extern const char kErrorCaption[];
+extern const char kAdminText[];
+extern const char kLeftoverText[];  // one "%s": the saver folder without its last "\"
+extern const char kLeftoverCaption[];
+extern const char kRemovedText[];
+extern const char kRemovedCaption[];
+extern const char kBatchPath[];  // "\DelUS.bat", on the current drive
+
+enum { kMessageCap = 1024, kBatchCap = 2048 };
+
+// The text after the program name of a full command line: the name is either
+// enclosed in double quotes or runs up to the first blank or tab.
+const char* SkipProgramName(const char* commandLine);
+
+// Silent when the first "/" (or, without any "/", the first "-") is followed
+// by "S" or "s". Only that one switch counts.
+bool IsSilentSwitch(const char* args);
+
+// pattern with its one "%s" replaced by arg, cut to cap - 1 characters.
+void FormatNotice(char* out, size_t cap, const char* pattern, const char* arg);
+
+// The uninstaller's own path with everything from its last "\" on replaced by
+// "\INSTALL.LOG". False when the path has no "\" or the result does not fit.
+bool MakeLogPath(char* out, size_t cap, const char* ownPath);
+
+// path cut at its last "\" (the folder without a trailing "\"); the whole
+// path when it has none.
+bool MakeFolderOf(char* out, size_t cap, const char* path);
+
+// The search pattern for the log's folder: the log path cut after its last
+// "\", followed by "*.*".
+bool MakeSearchPattern(char* out, size_t cap, const char* logPath);
+
+// A directory entry counts as left behind unless its name begins with ".".
+bool CountsAsLeftover(const char* name);
+
+struct UninstallNames {
+  char saverName[kMaxPath];
+  char uninstallKey[kMaxKey];  // under HKEY_LOCAL_MACHINE, with the "P" suffix when due
+  char settingsKey[kMaxKey];   // under HKEY_CURRENT_USER, never with the suffix
+};
+// Names and keys from the log's first line. False when the line cannot be
+// used or a key would not fit in its 256-byte buffer (a cut key could name
+// another saver's key, so it is refused, not cut).
+bool DeriveUninstallNames(const char* firstLine, UninstallNames* names);
+
+// The five-line self-removal batch for the uninstaller at exePath (already in
+// the OEM character set). Every "%" in a path is doubled so that the command
+// interpreter expands it back to exactly that path. Returns the text's length
+// (NUL-terminated in out), or -1 when it does not fit in cap bytes.
+int FormatRemovalBatch(char* out, size_t cap, const char* exePath);
