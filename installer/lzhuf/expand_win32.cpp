@@ -1,4 +1,70 @@
-// Placeholder until the decoder lands: compressed entries are not expanded yet.
-#include "expand.h"
+// ExpandEntry: decodes one compressed payload entry of the running
+// installer's own file into its destination file.
+#include <windows.h>
 
-int ExpandEntry(unsigned long, unsigned long, unsigned long, const char*) { return 1; }
+#include "expand.h"
+#include "lzhuf.h"
+
+namespace {
+
+// An open file handle, closed when it goes out of scope.
+class File {
+ public:
+  explicit File(HANDLE h) : h_(h) {}
+  ~File() {
+    if (ok()) CloseHandle(h_);
+  }
+  File(const File&) = delete;
+  File& operator=(const File&) = delete;
+  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE get() const { return h_; }
+
+ private:
+  HANDLE h_;
+};
+
+unsigned long ReadFrom(void* handle, unsigned char* data, unsigned long count) {
+  DWORD got = 0;
+  if (!ReadFile(static_cast<HANDLE>(handle), data, count, &got, nullptr)) return 0;
+  return got;
+}
+
+unsigned long WriteTo(void* handle, const unsigned char* data, unsigned long count) {
+  DWORD put = 0;
+  if (!WriteFile(static_cast<HANDLE>(handle), data, count, &put, nullptr)) return 0;
+  return put;
+}
+
+}  // namespace
+
+int ExpandEntry(unsigned long offset, unsigned long unpackedSize, unsigned long storedSize,
+                const char* destination) {
+  char path[MAX_PATH];
+  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
+  if (n == 0 || n >= sizeof path) return 0;
+
+  File in(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  bool positioned = false;
+  if (in.ok()) {
+    LONG high = 0;  // the offset is unsigned 32-bit
+    positioned = SetFilePointer(in.get(), static_cast<LONG>(offset), &high, FILE_BEGIN) !=
+                     INVALID_SET_FILE_POINTER ||
+                 GetLastError() == NO_ERROR;
+  }
+  // The destination is created (or emptied) even when the source is unusable,
+  // as a stored entry's copy would be; it is decoded into only from a source
+  // that opened.
+  File out(CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
+                       FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (positioned && out.ok()) {
+    lzhuf::Input src = {ReadFrom, in.get()};
+    lzhuf::Output dst = {WriteTo, out.get()};
+    lzhuf::End end;
+    lzhuf::Expand(src, dst, unpackedSize, storedSize, InstallCheckpoint, &end);
+    // A file that takes less than a whole block (disk full) ends the installer
+    // at once, leaving the installation unfinished.
+    if (end == lzhuf::kShortWrite) ExitProcess(0);
+  }
+  return 1;
+}

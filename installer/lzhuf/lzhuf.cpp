@@ -1,0 +1,335 @@
+// LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled a byte
+// at a time and is inlined into the tree walk; output bytes go straight into
+// the open block while it has room, and the tree update takes a short path
+// when an increment keeps the frequencies in order.
+#include "lzhuf.h"
+
+#include <stdint.h>
+#include <string.h>
+
+namespace lzhuf {
+namespace {
+
+const unsigned N = 4096;                        // ring size
+const unsigned F = 30;                          // longest match
+const unsigned THRESHOLD = 2;                   // matches are longer than this
+const unsigned N_CHAR = 256 - THRESHOLD + F;    // 284 symbols
+const unsigned T = N_CHAR * 2 - 1;              // 567 tree nodes
+const unsigned R = T - 1;                       // root
+const unsigned MAX_FREQ = 0x8000;               // root frequency that rebuilds the tree
+
+// The ring: the last bytes produced. Positions N - F to N - 1 are not preset
+// by a stream; they keep what the previous stream left there.
+unsigned char ring[N];
+unsigned r;
+
+// Adaptive Huffman tree: freq in non-decreasing order (freq[T] is a
+// sentinel); son = first child of an internal node, symbol + T for a leaf;
+// prnt = parent of a node, and prnt[symbol + T] = the leaf of a symbol.
+uint16_t freq[T + 1];
+uint16_t son[T];
+uint16_t prnt[T + N_CHAR];
+
+// Position code for the upper six bits of a distance, indexed by the next
+// eight bits of the stream.
+uint8_t d_code[256];
+uint8_t d_len[256];
+
+// Bit input: the next bit is the top bit of getbuf; getlen bits are valid.
+uint32_t getbuf;
+unsigned getlen;
+uint32_t remaining;  // stored bytes not yet taken
+
+// ReadPtr's buffer.
+const Input* input;
+unsigned char inbuf[kBlockSize];
+unsigned inFill;
+unsigned inPos;
+
+// WritePtr's buffer and block.
+const Output* output;
+unsigned char outbuf[kBlockSize];
+unsigned outFill;
+unsigned outBlock;  // length of the open block
+bool blockOpen;
+uint32_t written;   // bytes written in whole blocks
+bool writeFailed;
+
+uint32_t declared;  // 1 to 0x7FFFFFFF while decoding
+
+void ResetPtrs() {
+  memset(inbuf, 0, sizeof inbuf);
+  memset(outbuf, 0, sizeof outbuf);
+  inFill = inPos = 0;
+  outFill = outBlock = 0;
+  blockOpen = false;
+  written = 0;
+  writeFailed = false;
+  declared = 0;
+}
+
+// Refills the input buffer when it is used up and hands out the next byte.
+// A read that delivers nothing hands out the buffer's first byte and leaves
+// the buffer empty, so the next call reads again.
+unsigned ReadPtr() {
+  if (inPos >= inFill) {
+    unsigned long want = remaining < kBlockSize ? remaining : kBlockSize;
+    unsigned long got = input->read(input->handle, inbuf, want);
+    inFill = got < want ? static_cast<unsigned>(got) : static_cast<unsigned>(want);
+    inPos = 0;
+    if (inFill == 0) return inbuf[0];
+  }
+  return inbuf[inPos++];
+}
+
+// The next stored byte, or 0 once the stored size is used up.
+inline unsigned NextByte() {
+  if (remaining == 0) return 0;
+  unsigned b = inPos < inFill ? inbuf[inPos++] : ReadPtr();
+  --remaining;
+  return b;
+}
+
+// Tops the bit buffer up to at least 25 valid bits.
+inline void Fill() {
+  while (getlen <= 24) {
+    getbuf |= static_cast<uint32_t>(NextByte()) << (24 - getlen);
+    getlen += 8;
+  }
+}
+
+inline unsigned GetBit() {
+  Fill();
+  unsigned bit = getbuf >> 31;
+  getbuf <<= 1;
+  --getlen;
+  return bit;
+}
+
+inline unsigned GetByte() {
+  Fill();
+  unsigned byte = getbuf >> 24;
+  getbuf <<= 8;
+  getlen -= 8;
+  return byte;
+}
+
+void BuildPositionCode() {
+  // Values 0..63 by code length 3..8; each takes 2^(8 - length) indexes.
+  static const uint8_t kValuesPerLength[6] = {1, 3, 8, 12, 24, 16};
+  unsigned index = 0, value = 0;
+  for (unsigned len = 3; len <= 8; ++len)
+    for (unsigned k = 0; k < kValuesPerLength[len - 3]; ++k, ++value)
+      for (unsigned j = 0; j < (1u << (8 - len)); ++j, ++index) {
+        d_code[index] = static_cast<uint8_t>(value);
+        d_len[index] = static_cast<uint8_t>(len);
+      }
+}
+
+void StartHuff() {
+  for (unsigned i = 0; i < N_CHAR; ++i) {
+    freq[i] = 1;
+    son[i] = static_cast<uint16_t>(i + T);
+    prnt[i + T] = static_cast<uint16_t>(i);
+  }
+  for (unsigned i = 0, j = N_CHAR; j <= R; i += 2, ++j) {
+    freq[j] = static_cast<uint16_t>(freq[i] + freq[i + 1]);
+    son[j] = static_cast<uint16_t>(i);
+    prnt[i] = prnt[i + 1] = static_cast<uint16_t>(j);
+  }
+  freq[T] = 0xFFFF;
+  prnt[R] = 0;
+}
+
+// Rebuilds the tree with every leaf frequency halved (rounded up).
+void reconst() {
+  unsigned w = 0;
+  for (unsigned i = 0; i < T; ++i)
+    if (son[i] >= T) {
+      freq[w] = static_cast<uint16_t>((freq[i] + 1) / 2);
+      son[w] = son[i];
+      ++w;
+    }
+  for (unsigned i = 0, j = N_CHAR; j < T; i += 2, ++j) {
+    unsigned f = freq[i] + freq[i + 1];
+    freq[j] = static_cast<uint16_t>(f);
+    unsigned k = j - 1;
+    while (f < freq[k]) --k;
+    ++k;
+    memmove(&freq[k + 1], &freq[k], (j - k) * sizeof freq[0]);
+    memmove(&son[k + 1], &son[k], (j - k) * sizeof son[0]);
+    freq[k] = static_cast<uint16_t>(f);
+    son[k] = static_cast<uint16_t>(i);
+  }
+  for (unsigned i = 0; i < T; ++i) {
+    unsigned k = son[i];
+    prnt[k] = static_cast<uint16_t>(i);
+    if (k < T) prnt[k + 1] = static_cast<uint16_t>(i);
+  }
+}
+
+// Counts one occurrence of `symbol` on its path to the root, moving each
+// node whose count now exceeds its right neighbour's past the run of equal
+// counts (exchanging the subtrees) to keep the order.
+void update(unsigned symbol) {
+  if (freq[R] == MAX_FREQ) reconst();
+  unsigned c = prnt[symbol + T];
+  do {
+    unsigned k = ++freq[c];
+    if (k > freq[c + 1]) {
+      unsigned l = c + 1;
+      while (k > freq[l + 1]) ++l;
+      freq[c] = freq[l];
+      freq[l] = static_cast<uint16_t>(k);
+
+      unsigned i = son[c];
+      prnt[i] = static_cast<uint16_t>(l);
+      if (i < T) prnt[i + 1] = static_cast<uint16_t>(l);
+      unsigned j = son[l];
+      son[l] = static_cast<uint16_t>(i);
+      prnt[j] = static_cast<uint16_t>(c);
+      if (j < T) prnt[j + 1] = static_cast<uint16_t>(c);
+      son[c] = static_cast<uint16_t>(j);
+      c = l;
+    }
+    c = prnt[c];
+  } while (c != 0);
+}
+
+// Walks the tree from the root, one bit per level. Codes can be deeper than
+// the bits held after a refill, so the walk refills when the buffer runs dry.
+unsigned DecodeChar() {
+  Fill();
+  uint32_t buf = getbuf;
+  unsigned len = getlen;
+  unsigned c = son[R];
+  while (c < T) {
+    if (len == 0) {
+      getbuf = 0;
+      getlen = 0;
+      Fill();
+      buf = getbuf;
+      len = getlen;
+    }
+    c = son[c + (buf >> 31)];
+    buf <<= 1;
+    --len;
+  }
+  getbuf = buf;
+  getlen = len;
+  c -= T;
+  update(c);
+  return c;
+}
+
+// The distance back from the byte before the current ring position: the
+// upper six bits from the prefix code, then six plain bits.
+unsigned DecodePosition() {
+  unsigned i = GetByte();
+  unsigned high = d_code[i];
+  unsigned extra = d_len[i] - 2u;  // the rest of the code and the six low bits
+  Fill();
+  i = (i << extra) | (getbuf >> (32 - extra));
+  getbuf <<= extra;
+  getlen -= extra;
+  return (high << 6) | (i & 0x3F);
+}
+
+// Takes one output byte into the open block, opening one (at most the bytes
+// still to come up to the declared size) when none is open, and writes the
+// block when it is full. Bytes past the declared size are dropped.
+void WritePtr(unsigned char byte) {
+  if (!blockOpen) {
+    uint32_t left = declared - written;
+    if (left == 0 || writeFailed) return;
+    outBlock = left < kBlockSize ? left : kBlockSize;
+    blockOpen = true;
+  }
+  outbuf[outFill++] = byte;
+  if (outFill == outBlock) {
+    if (output->write(output->handle, outbuf, outFill) < outFill) writeFailed = true;
+    written += outFill;
+    outFill = 0;
+    blockOpen = false;
+  }
+}
+
+unsigned long Decode(unsigned long declaredSize, unsigned long storedSize, CheckFn check,
+                     End* end) {
+  *end = kComplete;
+  getlen = 0;
+  getbuf = 0;
+  remaining = static_cast<uint32_t>(storedSize);
+  if (declaredSize == 0 || declaredSize > 0x7FFFFFFFul) return 0;
+  declared = static_cast<uint32_t>(declaredSize);
+  uint32_t count = 0;
+  uint32_t nextCheck = 0;
+
+  if (d_len[0] == 0) BuildPositionCode();
+  StartHuff();
+  memset(ring, ' ', N - F);
+  r = N - F;
+
+  do {
+    unsigned s = DecodeChar();
+    if (s < 256) {
+      unsigned char b = static_cast<unsigned char>(s);
+      if (blockOpen && outFill + 1 < outBlock)
+        outbuf[outFill++] = b;
+      else
+        WritePtr(b);
+      ring[r] = b;
+      r = (r + 1) & (N - 1);
+      ++count;
+    } else {
+      unsigned start = r - DecodePosition() - 1;
+      unsigned length = s - (255 - THRESHOLD);
+      if (blockOpen && outFill + length < outBlock) {
+        unsigned char* o = outbuf + outFill;
+        outFill += length;
+        for (unsigned k = 0; k < length; ++k) {
+          unsigned char b = ring[(start + k) & (N - 1)];
+          o[k] = b;
+          ring[r] = b;
+          r = (r + 1) & (N - 1);
+        }
+      } else {
+        for (unsigned k = 0; k < length; ++k) {
+          unsigned char b = ring[(start + k) & (N - 1)];
+          WritePtr(b);
+          ring[r] = b;
+          r = (r + 1) & (N - 1);
+        }
+      }
+      count += length;
+    }
+    if (writeFailed) {
+      *end = kShortWrite;
+      return count;
+    }
+    if (count > nextCheck) {
+      if (check && check()) {
+        *end = kStopped;
+        return count;
+      }
+      nextCheck += kCheckInterval;
+    }
+  } while (count < declared);
+  return count;
+}
+
+}  // namespace
+
+unsigned long Expand(const Input& in, const Output& out, unsigned long declaredSize,
+                     unsigned long storedSize, CheckFn check, End* end) {
+  End ignored;
+  ResetPtrs();
+  input = &in;
+  output = &out;
+  unsigned long produced = Decode(declaredSize, storedSize, check, end ? end : &ignored);
+  input = 0;
+  output = 0;
+  return produced < declaredSize ? produced : declaredSize;
+}
+
+}  // namespace lzhuf
