@@ -1,3 +1,4 @@
-#include <windows.h>
+// The engine's one application object.
+#include "runtime/saver_app.h"
 
-int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR, int) { return 0; }
+CSaverApp theApp;

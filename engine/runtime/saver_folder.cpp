@@ -1,0 +1,90 @@
+// The folder of the installed copy, and the data file in it.
+#include <string.h>
+
+#include "record_win32.h"
+#include "runtime/saver_app.h"
+
+namespace {
+
+bool EntryExists(const char* path) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = ::FindFirstFileA(path, &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(h);
+  return true;
+}
+
+// The engine's own path and its long file name (FALSE for the name when the
+// file system lookup fails).
+bool OwnPath(char* path) {
+  DWORD n = ::GetModuleFileNameA(nullptr, path, kMaxPath);
+  return n != 0 && n < kMaxPath;
+}
+
+bool OwnLongName(const char* path, char* name) {
+  WIN32_FIND_DATAA found;
+  HANDLE h = ::FindFirstFileA(path, &found);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  ::FindClose(h);
+  return StrCopy(name, kMaxPath, found.cFileName);
+}
+
+// Candidate 2: the uninstall entry's "InstallLocation", when it exists.
+bool InstallLocation(const char* saverName, char* out) {
+  char key[kMaxKey];
+  if (!MakeUninstallKey(key, sizeof key, saverName, false)) return false;
+  HKEY k;
+  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+  char value[kMaxPath + 1];
+  DWORD type = 0, size = kMaxPath;
+  bool ok = ::RegQueryValueExA(k, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                               &size) == ERROR_SUCCESS &&
+            (type == REG_SZ || type == REG_EXPAND_SZ);
+  ::RegCloseKey(k);
+  if (!ok) return false;
+  value[size < static_cast<DWORD>(kMaxPath) ? size : static_cast<DWORD>(kMaxPath)] = '\0';
+  return value[0] && EntryExists(value) && StrCopy(out, kMaxPath, value) && StrAppend(out, kMaxPath, "\\");
+}
+
+}  // namespace
+
+BOOL CSaverApp::GetSaverFolder(char* out) const {
+  out[0] = '\0';
+  char self[kMaxPath];
+  if (!OwnPath(self)) return FALSE;
+  char folder[kMaxPath] = "";
+  char longName[kMaxPath], saverName[kMaxPath];
+  if (OwnLongName(self, longName) && SaverNameFromLongName(longName, saverName, sizeof saverName)) {
+    char base[kMaxPath], candidate[kMaxPath];
+    if (GetCommonDataBase(base, sizeof base, nullptr) &&
+        MakeSaverFolder(candidate, sizeof candidate, base, saverName)) {
+      // MakeSaverFolder ends with "\": look the folder itself up.
+      candidate[strlen(candidate) - 1] = '\0';
+      if (EntryExists(candidate)) {
+        StrCopy(folder, sizeof folder, candidate);
+        StrAppend(folder, sizeof folder, "\\");
+      }
+    }
+    if (!folder[0]) InstallLocation(saverName, folder);
+  }
+  if (!folder[0]) {
+    const char* slash = LastBackslash(self);
+    size_t n = slash ? static_cast<size_t>(slash - self) + 1 : 0;
+    memcpy(folder, self, n);
+    folder[n] = '\0';
+    if (!slash) StrCopy(folder, sizeof folder, ".\\");
+  }
+  char shortForm[kMaxPath];
+  DWORD n = ::GetShortPathNameA(folder, shortForm, sizeof shortForm);
+  StrCopy(out, kMaxPath, n >= 1 && n < kMaxPath ? shortForm : folder);
+  return TRUE;
+}
+
+BOOL CSaverApp::GetDataFilePath(char* out) const {
+  out[0] = '\0';
+  char folder[kMaxPath], self[kMaxPath], longName[kMaxPath], dataName[kMaxPath];
+  if (!GetSaverFolder(folder) || !folder[0]) return FALSE;
+  if (!OwnPath(self) || !OwnLongName(self, longName)) return FALSE;
+  if (!DataFileNameFromLongName(longName, dataName, sizeof dataName)) return FALSE;
+  return StrCopy(out, kMaxPath, folder) && StrAppend(out, kMaxPath, dataName);
+}
