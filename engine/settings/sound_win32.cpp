@@ -1,0 +1,52 @@
+// The start-up sound rule and the "Sound" value.
+#include <windows.h>
+
+#include "record.h"
+#include "runtime/saver_app.h"
+#include "runtime/saver_data_win32.h"
+#include "sound.h"
+#include "sound_value.h"
+
+int g_speakersMuted = 0;
+
+namespace {
+const char kSoundValue[] = "Sound";
+}
+
+BOOL ReadSoundValue(const char* saverName, DWORD* value) {
+  char key[kMaxKey];
+  if (!MakeSettingsKey(key, sizeof key, saverName)) return FALSE;
+  HKEY k;
+  if (::RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return FALSE;
+  DWORD v = 0, type = 0, size = sizeof v;
+  BOOL ok = ::RegQueryValueExA(k, kSoundValue, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+                ERROR_SUCCESS &&
+            type == REG_DWORD && size == sizeof v;
+  ::RegCloseKey(k);
+  if (ok) *value = v;
+  return ok;
+}
+
+void WriteSoundValue(const char* saverName, DWORD value) {
+  char key[kMaxKey];
+  if (!MakeSettingsKey(key, sizeof key, saverName)) return;
+  HKEY k;
+  if (::RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
+                        nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return;
+  ::RegSetValueExA(k, kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+  ::RegCloseKey(k);
+}
+
+void ApplySoundSetting() {
+  char path[kMaxPath];
+  if (!GetSaverApp()->GetDataFilePath(path)) return;
+  // Both blocks must arrive whole: a short or damaged file changes nothing.
+  static SaverHeader header;
+  static SaverText text;
+  DWORD headerGot = 0, textGot = 0;
+  if (!ReadSaverDataFile(path, &header, &text, &headerGot, &textGot)) return;
+  if (headerGot != kSaverHeaderSize || !header.hasSound || textGot != kSaverTextSize) return;
+  DWORD sound = 1;
+  if (ReadSoundValue(text.saverName, &sound) && sound == 0) g_speakersMuted = MuteSpeakers();
+}

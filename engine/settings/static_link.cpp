@@ -1,0 +1,122 @@
+// The web link control and the browser launch behind it.
+#include "static_link.h"
+
+#include "browser_lookup.h"
+#include "runtime/saver_app.h"
+
+CStaticLink::CStaticLink()
+    : m_clrNormal(RGB(0, 0, 255)),
+      m_clrVisited(RGB(128, 0, 128)),
+      m_visited(FALSE),
+      m_underlineFont(nullptr) {
+  m_url[0] = '\0';
+}
+
+CStaticLink::~CStaticLink() {
+  if (m_underlineFont) ::DeleteObject(m_underlineFont);
+}
+
+BOOL CStaticLink::OnChildNotify(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
+  if (msg == WM_CTLCOLORSTATIC) {
+    HBRUSH brush = CtlColor(reinterpret_cast<HDC>(wp), CTLCOLOR_STATIC);
+    if (!brush) return FALSE;
+    *result = reinterpret_cast<LRESULT>(brush);
+    return TRUE;
+  }
+  if (msg == WM_COMMAND && HIWORD(wp) == STN_CLICKED) {
+    OnClicked();
+    *result = 0;
+    return TRUE;
+  }
+  return FALSE;
+}
+
+HBRUSH CStaticLink::CtlColor(HDC dc, UINT) {
+  // A static reports clicks only with SS_NOTIFY; the first colour message
+  // (before the first paint) switches it on.
+  LONG style = ::GetWindowLongA(m_hWnd, GWL_STYLE);
+  if (!(style & SS_NOTIFY)) ::SetWindowLongA(m_hWnd, GWL_STYLE, style | SS_NOTIFY);
+  // Only left-, centre- or right-aligned text statics are drawn as links.
+  if ((style & SS_TYPEMASK) > SS_RIGHT) return nullptr;
+
+  if (!m_underlineFont) {
+    HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
+    if (!font) font = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
+    LOGFONTA lf;
+    if (::GetObjectA(font, sizeof lf, &lf) == sizeof lf) {
+      lf.lfUnderline = TRUE;
+      m_underlineFont = ::CreateFontIndirectA(&lf);
+    }
+  }
+  if (m_underlineFont) ::SelectObject(dc, m_underlineFont);
+  ::SetTextColor(dc, m_visited ? m_clrVisited : m_clrNormal);
+  ::SetBkMode(dc, TRANSPARENT);
+  return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
+}
+
+void CStaticLink::OnClicked() {
+  if (!m_url[0]) ::GetWindowTextA(m_hWnd, m_url, sizeof m_url);
+  if (GetSaverApp()->OpenURL(m_url, TRUE)) {
+    m_visited = TRUE;
+    ::InvalidateRect(m_hWnd, nullptr, TRUE);
+  } else {
+    ::MessageBeep(MB_OK);
+  }
+}
+
+namespace {
+
+// Default values of keys under HKEY_CLASSES_ROOT (strings only).
+class RegistryClasses final : public ClassesReader {
+ public:
+  explicit RegistryClasses(HKEY root) : m_root(root) {}
+  bool ReadDefault(const char* subkey, char* buf, size_t cap) override {
+    HKEY k;
+    if (::RegOpenKeyExA(m_root, subkey, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
+    DWORD type = 0, size = static_cast<DWORD>(cap);
+    bool ok = ::RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
+                  ERROR_SUCCESS &&
+              (type == REG_SZ || type == REG_EXPAND_SZ);
+    ::RegCloseKey(k);
+    if (!ok) return false;
+    // The value with its NUL must fit; a value stored without one gets one.
+    if (size == 0 || buf[size - 1] != '\0') {
+      if (size >= cap) return false;
+      buf[size] = '\0';
+    }
+    return true;
+  }
+
+ private:
+  HKEY m_root;
+};
+
+BOOL ShellOpen(const char* file, const char* parameters) {
+  SHELLEXECUTEINFOA sei;
+  ZeroMemory(&sei, sizeof sei);
+  sei.cbSize = sizeof sei;
+  sei.lpVerb = "open";
+  sei.lpFile = file;
+  sei.lpParameters = parameters;
+  sei.nShow = SW_SHOWMAXIMIZED;
+  return ::ShellExecuteExA(&sei);
+}
+
+}  // namespace
+
+BOOL CSaverApp::OpenURL(const char* url, BOOL report) {
+  if (ShellOpen(url, nullptr)) return TRUE;
+  // The shell could not open it: start the browser registered for web pages.
+  BOOL result = FALSE;
+  HKEY root;
+  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_READ, &root) == ERROR_SUCCESS) {
+    RegistryClasses classes(root);
+    char program[kMaxPath];
+    if (FindRegisteredBrowser(classes, program, sizeof program) && ShellOpen(program, url))
+      result = TRUE;
+    ::RegCloseKey(root);
+  }
+  if (report && !result)
+    ::MessageBoxA(nullptr, "Could not connect to this site.", url, MB_ICONERROR | MB_OK);
+  return result;
+}

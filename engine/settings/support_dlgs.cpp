@@ -1,0 +1,52 @@
+#include "support_dlgs.h"
+
+#include <string.h>
+
+#include "build_settings.h"
+#include "framework/app.h"
+#include "settings_ids.h"
+
+CTroubleshootDlg::CTroubleshootDlg(HWND parent) : CDialog(IDD_TROUBLESHOOT, parent) {}
+CTroubleshootDlg::~CTroubleshootDlg() {}
+
+BOOL CTroubleshootDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::SetDlgItemTextA(m_hWnd, IDC_LINK, kFlashPlayerURL);
+  StrCopy(m_link.m_url, sizeof m_link.m_url, kFlashPlayerURL);
+  m_link.SubclassDlgItem(IDC_LINK, m_hWnd);
+  return TRUE;
+}
+
+CWarrantyDlg::CWarrantyDlg(HWND parent) : CDialog(IDD_WARRANTY, parent) {}
+CWarrantyDlg::~CWarrantyDlg() {}
+
+BOOL CWarrantyDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  HINSTANCE module = AfxGetInstanceHandle();
+  HRSRC res = ::FindResourceA(module, MAKEINTRESOURCEA(IDR_WARRANTY_TEXT), "TEXT");
+  HGLOBAL loaded = res ? ::LoadResource(module, res) : nullptr;
+  const char* data = loaded ? static_cast<const char*>(::LockResource(loaded)) : nullptr;
+  if (data) {
+    // The resource is not NUL-terminated: show exactly its stored length.
+    DWORD size = ::SizeofResource(module, res);
+    char* text = new char[size + 1];
+    if (text) {
+      memcpy(text, data, size);
+      text[size] = '\0';
+      ::SetDlgItemTextA(m_hWnd, IDC_WARRANTY_TEXT, text);
+      delete[] text;
+    }
+  }
+  return TRUE;
+}
+
+COrderInfoDlg::COrderInfoDlg(HWND parent) : CDialog(IDD_ORDERINFO, parent) {}
+COrderInfoDlg::~COrderInfoDlg() {}
+
+BOOL COrderInfoDlg::OnInitDialog() {
+  CDialog::OnInitDialog();
+  ::SetDlgItemTextA(m_hWnd, IDC_LINK, kProductLinkText);
+  StrCopy(m_link.m_url, sizeof m_link.m_url, kProductLinkURL);
+  m_link.SubclassDlgItem(IDC_LINK, m_hWnd);
+  return TRUE;
+}
