@@ -5,9 +5,11 @@ if(MVLF_WIN32)
   add_link_options(-static -static-libgcc -static-libstdc++)
 
   # Shipped programs: small, static, GUI, no exceptions, no RTTI, no unwinder.
+  # No -fdata-sections: MinGW's GCC then puts zero-initialised globals into
+  # .data$name sections that take their full size in the file instead of .bss.
   set(MVLF_PROGRAM_CFLAGS -Os -Wall -Wextra -fno-exceptions -fno-rtti
       -fno-asynchronous-unwind-tables -fno-unwind-tables -ffunction-sections
-      -fdata-sections -fno-threadsafe-statics)
+      -fno-threadsafe-statics)
   set(MVLF_PROGRAM_LDFLAGS -s -static -static-libgcc -static-libstdc++
       -Wl,--gc-sections -mwindows)
 
