@@ -1,0 +1,227 @@
+// The system checks the installation sequence consults: an existing saver of
+// the same name, disk space, the right to write the machine-wide registry,
+// the Flash Player control and DirectX 7.
+#include <string.h>
+
+#include "installer.h"
+// after <windows.h>
+#include <shellapi.h>
+#include "logic.h"
+
+static const char kFlashPlayerURL[] = MVLF_FLASH_PLAYER_URL;
+static const char kDirectXURL[] = MVLF_DIRECTX_URL;
+static const char kDirectXWin95URL[] = MVLF_DIRECTX_WIN95_URL;
+static const char kFlashKey[] =
+    "CLSID\\{d27cdb6e-ae6d-11cf-96b8-444553540000}\\InprocServer32";
+static const char kFlashTrademark[] = "\r\n\r\nMacromedia Flash is a trademark of Macromedia, Inc.";
+static const char kFlashCaption[] = "Install Latest Flash Player";
+
+bool CheckExistingSaver() {
+  char dir[kMaxPath];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir) return true;
+  char file[kSaverFileBuffer], path[kMaxPath];
+  FormatText(file, sizeof file, "%s.SCR", g_saverName);
+  // A path too long to build cannot name an existing file.
+  if (!StrCopy(path, sizeof path, dir) || !PathAppend(path, sizeof path, file)) return true;
+  if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
+  if (g_silent) return true;
+  char text[kMessageBuffer];
+  FormatText(text, sizeof text,
+             "There is already a screen saver by the same name (%s) installed on your system.  "
+             "Would you like to replace it?",
+             file);
+  return MessageBoxA(nullptr, text, "Replace Screen Saver?", MB_YESNO | MB_ICONQUESTION) != IDNO;
+}
+
+typedef BOOL(WINAPI* GetDiskFreeSpaceExFn)(LPCSTR, PULARGE_INTEGER, PULARGE_INTEGER,
+                                           PULARGE_INTEGER);
+
+DWORD GetFreeKilobytes(const char* path) {
+  char root[32];
+  if (!RootPathOf(root, sizeof root, path)) return kFreeUnknown;
+  if (HMODULE kernel = LoadLibraryA("KERNEL32.DLL")) {
+    GetDiskFreeSpaceExFn fn = reinterpret_cast<GetDiskFreeSpaceExFn>(
+        reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+    ULARGE_INTEGER avail, total, free;
+    bool ok = fn && fn(root, &avail, &total, &free);
+    FreeLibrary(kernel);
+    if (ok) return KilobytesFromBytes(avail.QuadPart);
+  }
+  DWORD spc, bps, freeClusters, clusters;
+  if (!GetDiskFreeSpaceA(root, &spc, &bps, &freeClusters, &clusters)) return kFreeUnknown;
+  return KilobytesFromClusters(spc, bps, freeClusters);
+}
+
+bool CheckDiskSpace(DWORD* requiredSize) {
+  *requiredSize = 0;
+  {
+    PackageFile file;
+    DirectoryHeader h;
+    if (!file.Open() || !ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &h)) return true;
+    *requiredSize = RequiredSize(file.Source(), h);
+  }
+  char dir[512];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir) return true;
+  DWORD free = GetFreeKilobytes(dir);
+  if (DiskSpaceSuffices(free, *requiredSize)) return true;
+  char need[kThousandsBuffer], have[kThousandsBuffer], text[kMessageBuffer];
+  FormatText(text, sizeof text,
+             "You will need %s kilobytes free in your Windows directory to install this screen "
+             "saver.  It appears that you only have %s kilobytes free on this drive.  Would you "
+             "like to continue the installation?",
+             FormatThousands(*requiredSize >> 10, need), FormatThousands(free, have));
+  return MessageBoxA(nullptr, text, "Disk Full", MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL;
+}
+
+bool CheckAdminRights(const char* saverFileName) {
+  char key[kMaxKey];
+  if (!UninstallKeyForSaverFile(key, sizeof key, saverFileName)) return true;
+  HKEY k;
+  LONG r = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), 0, KEY_ALL_ACCESS,
+                           nullptr, &k, nullptr);
+  if (RightsMissing(r)) {
+    MessageBoxA(nullptr,
+                "You do not have access to make the required system configuration "
+                "modifications. Please rerun this installation from an administrators account.",
+                "Error!!!", MB_OK);
+    return false;
+  }
+  if (r == ERROR_SUCCESS) RegCloseKey(k);
+  return true;
+}
+
+// Major number of the Flash control's file version, or -1.
+static int InstalledFlashVersion(HKEY key) {
+  char path[kMaxPath + 1];
+  ZeroMemory(path, sizeof path);
+  DWORD size = kMaxPath, type;
+  if (RegQueryValueExA(key, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(path), &size) !=
+      ERROR_SUCCESS)
+    return -1;
+  DWORD handle = 0;
+  DWORD infoSize = GetFileVersionInfoSizeA(path, &handle);
+  if (infoSize == 0) return -1;
+  int version = -1;
+  if (HANDLE heap = HeapCreate(0, 0, 0)) {
+    if (void* block = HeapAlloc(heap, 0, infoSize)) {
+      char* value = nullptr;
+      UINT len = 0;
+      if (GetFileVersionInfoA(path, 0, infoSize, block) &&
+          VerQueryValueA(block, "\\StringFileInfo\\040904B0\\FileVersion",
+                         reinterpret_cast<void**>(&value), &len) &&
+          value && len != 0 && value[0] != '\0') {
+        char text[64];
+        lstrcpynA(text, value, len < sizeof text ? len + 1 : sizeof text);
+        version = LeadingNumber(text);
+      }
+      HeapFree(heap, 0, block);
+    }
+    HeapDestroy(heap);
+  }
+  return version;
+}
+
+static int MovieFileVersion(const char* moviePath) {
+  HANDLE f = CreateFileA(moviePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                         FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (f == INVALID_HANDLE_VALUE) return -1;
+  uint8_t head[4];
+  DWORD got = 0;
+  int version = ReadFile(f, head, sizeof head, &got, nullptr) ? MovieVersion(head, got) : -1;
+  CloseHandle(f);
+  return version;
+}
+
+bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner) {
+  int installed = -1, required = -1;
+  HKEY key;
+  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kFlashKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
+    installed = InstalledFlashVersion(key);
+    if (installed != -1 && moviePath[0] != '\0') required = MovieFileVersion(moviePath);
+    RegCloseKey(key);
+  }
+  char text[kMessageBuffer];
+  switch (DecideFlash(installed, required, silent)) {
+    case kFlashOlder:
+      FormatText(text, sizeof text,
+                 "This screen saver was designed to work with a more recent version of "
+                 "Macromedia's Flash Player. If you experience any problems, make sure to click "
+                 "on Troubleshooting in this screen saver's Settings dialog.%s",
+                 kFlashTrademark);
+      MessageBoxA(owner, text, kFlashCaption, MB_OK | MB_ICONINFORMATION);
+      break;
+    case kFlashComplete:
+      MessageBoxA(owner, "Installation Complete!", g_caption, MB_OK | MB_ICONEXCLAMATION);
+      break;
+    case kFlashQuiet:
+      return false;
+    case kFlashMissing:
+      FormatText(text, sizeof text,
+                 "It appears that you do not have the Macromedia Flash Player installed. Without "
+                 "it, you will not be able to run this program. Click on the OK button below to "
+                 "download the installer from \"%s\". If you wish to do this at a later time, "
+                 "click Cancel.%s",
+                 kFlashPlayerURL, kFlashTrademark);
+      if (MessageBoxA(owner, text, kFlashCaption, MB_OKCANCEL) == IDOK)
+        OpenDownloadPage(kFlashPlayerURL, owner);
+      break;
+  }
+  return !silent;
+}
+
+void OpenDownloadPage(const char* url, HWND owner) {
+  SHELLEXECUTEINFOA sei;
+  ZeroMemory(&sei, sizeof sei);
+  sei.cbSize = sizeof sei;
+  sei.lpVerb = "open";
+  sei.lpFile = url;
+  sei.nShow = SW_SHOWMAXIMIZED;
+  if (!ShellExecuteExA(&sei))
+    MessageBoxA(owner, "Could not connect to this site.", url, MB_OK | MB_ICONERROR);
+}
+
+static const GUID kIID_IDirectDraw7 = {
+    0x15e65ec0, 0x3b9c, 0x11d2, {0xb9, 0x2f, 0x00, 0x60, 0x97, 0x97, 0xea, 0x5b}};
+typedef HRESULT(WINAPI* DirectDrawCreateExFn)(GUID*, void**, REFIID, IUnknown*);
+
+static bool ProbeDirectDraw7() {
+  HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
+  if (!ddraw) return false;
+  bool ok = false;
+  DirectDrawCreateExFn fn = reinterpret_cast<DirectDrawCreateExFn>(
+      reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreateEx")));
+  IUnknown* dd = nullptr;
+  if (fn && fn(nullptr, reinterpret_cast<void**>(&dd), kIID_IDirectDraw7, nullptr) >= 0) {
+    ok = true;
+    if (dd) dd->Release();
+  }
+  FreeLibrary(ddraw);
+  return ok;
+}
+
+void CheckDirectX(HWND owner) {
+  char dir[kMaxPath + 1];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n != 0 && n < sizeof dir) {
+    if (char* slash = strchr(dir, '\\')) {
+      slash[1] = '\0';
+      SetCurrentDirectoryA(dir);
+    }
+  }
+  bool present = ProbeDirectDraw7();
+  OSVERSIONINFOA vi;
+  ZeroMemory(&vi, sizeof vi);
+  vi.dwOSVersionInfoSize = sizeof vi;
+  GetVersionExA(&vi);
+  DirectXAnswer a = DecideDirectX(present, vi.dwPlatformId, vi.dwMajorVersion, vi.dwMinorVersion);
+  if (a == kDirectXPresent || a == kDirectXNotOffered) return;
+  if (MessageBoxA(owner,
+                  "You do not have DirectX 7 or higher installed. To get the best performance out "
+                  "of this software, you will need to install this Windows component. Would you "
+                  "like to do download it now?",
+                  g_caption, MB_YESNO | MB_ICONQUESTION) != IDYES)
+    return;
+  OpenDownloadPage(a == kDirectXAskWin95 ? kDirectXWin95URL : kDirectXURL, owner);
+}

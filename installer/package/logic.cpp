@@ -1,0 +1,125 @@
+#include "logic.h"
+
+#include <stdarg.h>
+#include <string.h>
+
+#include "record.h"
+
+char* FormatThousands(uint32_t number, char* buf) {
+  char rev[kThousandsBuffer];
+  int n = 0, digits = 0;
+  do {
+    if (digits != 0 && digits % 3 == 0) rev[n++] = ',';
+    rev[n++] = static_cast<char>('0' + number % 10);
+    ++digits;
+    number /= 10;
+  } while (number != 0);
+  for (int i = 0; i < n; ++i) buf[i] = rev[n - 1 - i];
+  buf[n] = '\0';
+  return buf;
+}
+
+size_t FormatText(char* out, size_t cap, const char* fmt, ...) {
+  if (cap == 0) return 0;
+  va_list args;
+  va_start(args, fmt);
+  size_t n = 0;
+  for (const char* p = fmt; *p && n + 1 < cap; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      for (const char* s = va_arg(args, const char*); *s && n + 1 < cap; ++s) out[n++] = *s;
+      ++p;
+    } else {
+      out[n++] = *p;
+    }
+  }
+  va_end(args);
+  out[n] = '\0';
+  return n;
+}
+
+bool IsSilentCommandLine(const char* cmdLine) {
+  const char* sw = strchr(cmdLine, '/');
+  if (!sw) sw = strchr(cmdLine, '-');
+  return sw && (sw[1] == 'S' || sw[1] == 's');
+}
+
+void UpperAscii(char* s) {
+  for (; *s; ++s)
+    if (*s >= 'a' && *s <= 'z') *s = static_cast<char>(*s - 'a' + 'A');
+}
+
+void GradientBand(int i, int height, int* top, int* bottom) {
+  float band = static_cast<float>(height) * (1.0f / 256.0f);
+  *top = static_cast<int>(static_cast<float>(i) * band);
+  *bottom = static_cast<int>(static_cast<float>(i + 1) * band);
+}
+
+uint32_t GradientColour(uint32_t topColour, uint32_t bottomColour, int i) {
+  uint32_t colour = 0;
+  for (int shift = 0; shift <= 16; shift += 8) {
+    int t = static_cast<int>(topColour >> shift & 0xFF);
+    int b = static_cast<int>(bottomColour >> shift & 0xFF);
+    int c = t + (b - t) * i / 256;
+    colour |= static_cast<uint32_t>(c) << shift;
+  }
+  return colour;
+}
+
+bool RootPathOf(char* out, size_t cap, const char* path) {
+  const char* last = strrchr(path, '\\');
+  if (!last) return false;
+  size_t n = static_cast<size_t>(last - path) + 1;
+  if (n >= cap) n = static_cast<size_t>(strchr(path, '\\') - path) + 1;
+  if (n >= cap) return false;
+  memcpy(out, path, n);
+  out[n] = '\0';
+  return true;
+}
+
+bool DiskSpaceSuffices(uint32_t freeKilobytes, uint32_t requiredBytes) {
+  return freeKilobytes > (requiredBytes >> 10);
+}
+
+uint32_t KilobytesFromBytes(uint64_t bytes) { return static_cast<uint32_t>(bytes >> 10); }
+
+uint32_t KilobytesFromClusters(uint32_t sectorsPerCluster, uint32_t bytesPerSector,
+                               uint32_t freeClusters) {
+  return KilobytesFromBytes(static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector *
+                            freeClusters);
+}
+
+bool RightsMissing(long createKeyResult) { return createKeyResult == kResultAccessDenied; }
+
+bool UninstallKeyForSaverFile(char* out, size_t cap, const char* saverFileName) {
+  char name[kMaxPath];
+  if (!StrCopy(name, sizeof name, saverFileName)) return false;
+  if (char* dot = strrchr(name, '.')) *dot = '\0';
+  return MakeUninstallKey(out, cap, name, false);
+}
+
+int LeadingNumber(const char* s) {
+  while (*s == ' ' || (*s >= '\t' && *s <= '\r')) ++s;
+  bool negative = *s == '-';
+  if (*s == '-' || *s == '+') ++s;
+  long long v = 0;
+  for (; *s >= '0' && *s <= '9'; ++s)
+    if (v < 0x80000000LL) v = v * 10 + (*s - '0');
+  if (v > 0x7FFFFFFFLL) v = negative ? 0x80000000LL : 0x7FFFFFFFLL;
+  return static_cast<int>(negative ? -v : v);
+}
+
+int MovieVersion(const uint8_t* head, uint32_t got) { return got >= 4 ? head[3] : 0; }
+
+FlashAnswer DecideFlash(int installedVersion, int requiredVersion, bool silent) {
+  if (installedVersion <= 0) return kFlashMissing;
+  if (installedVersion < requiredVersion) return kFlashOlder;
+  return silent ? kFlashQuiet : kFlashComplete;
+}
+
+DirectXAnswer DecideDirectX(bool probeSucceeded, uint32_t platformId, uint32_t major,
+                            uint32_t minor) {
+  if (probeSucceeded) return kDirectXPresent;
+  if (platformId == kPlatformNT && major <= 4) return kDirectXNotOffered;
+  if (platformId == kPlatformWin9x && major == 4 && minor == 0) return kDirectXAskWin95;
+  return kDirectXAsk;
+}

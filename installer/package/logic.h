@@ -1,0 +1,66 @@
+// The installer's texts and decisions, apart from the system calls that feed
+// them, so they can be checked with chosen inputs. Portable.
+#pragma once
+#include <stddef.h>
+#include <stdint.h>
+
+enum { kThousandsBuffer = 14 };  // "4,294,967,295" and its NUL
+
+// Decimal text with a "," between groups of three digits from the right
+// (1000 -> "1,000"); buf holds at least kThousandsBuffer bytes. Returns buf.
+char* FormatThousands(uint32_t number, char* buf);
+
+// Fills each "%s" of fmt with the next argument; the result is cut to fit cap
+// bytes and always NUL-terminated (cap > 0). Returns the length written.
+size_t FormatText(char* out, size_t cap, const char* fmt, ...);
+
+// True when the first "/" of the command line (else its first "-") is
+// followed by an S in either case.
+bool IsSilentCommandLine(const char* cmdLine);
+
+// Turns a..z into capitals in place.
+void UpperAscii(char* s);
+
+// The title window's gradient: band i of 256 spans [*top, *bottom) of a
+// client area `height` pixels high; its colour (0x00BBGGRR) runs from topColour
+// at band 0 towards bottomColour.
+void GradientBand(int i, int height, int* top, int* bottom);
+uint32_t GradientColour(uint32_t topColour, uint32_t bottomColour, int i);
+
+// Root path for the free-space query: the path cut just after its last "\".
+// When that does not fit cap bytes, the path up to and including its first
+// "\" (the drive's root). False when neither fits or the path has no "\".
+bool RootPathOf(char* out, size_t cap, const char* path);
+
+// Free space: all bits set means it could not be measured and always passes;
+// otherwise it must exceed the required kilobytes (required bytes >> 10).
+enum { kFreeUnknown = 0xFFFFFFFFu };
+bool DiskSpaceSuffices(uint32_t freeKilobytes, uint32_t requiredBytes);
+uint32_t KilobytesFromBytes(uint64_t bytes);
+uint32_t KilobytesFromClusters(uint32_t sectorsPerCluster, uint32_t bytesPerSector,
+                               uint32_t freeClusters);
+
+// The rights check stops only when creating the uninstall key was denied.
+enum { kResultAccessDenied = 5 };
+bool RightsMissing(long createKeyResult);
+// The uninstall key for a saver file name: the name cut at its last ".".
+bool UninstallKeyForSaverFile(char* out, size_t cap, const char* saverFileName);
+
+// Leading decimal number as atoi reads it ("6,0,79,0" -> 6).
+int LeadingNumber(const char* s);
+// The movie's format version from its first bytes: the fourth byte, or 0
+// when fewer than four bytes could be read.
+int MovieVersion(const uint8_t* head, uint32_t got);
+
+enum FlashAnswer {
+  kFlashMissing,   // "you do not have the Macromedia Flash Player" (OK opens the page)
+  kFlashOlder,     // "designed to work with a more recent version"
+  kFlashComplete,  // "Installation Complete!"
+  kFlashQuiet,     // recent enough, silent mode: no message
+};
+FlashAnswer DecideFlash(int installedVersion, int requiredVersion, bool silent);
+
+enum DirectXAnswer { kDirectXPresent, kDirectXNotOffered, kDirectXAskWin95, kDirectXAsk };
+enum { kPlatformWin9x = 1, kPlatformNT = 2 };
+DirectXAnswer DecideDirectX(bool probeSucceeded, uint32_t platformId, uint32_t major,
+                            uint32_t minor);

@@ -1,0 +1,337 @@
+// The installation sequence: the questions before copying, the licence
+// agreement, the "Installing" dialog that copies every entry and writes the
+// installation record, rollback after an abort, and the steps after copying.
+
+#include "expand.h"
+#include "installer.h"
+// after <windows.h>
+#include <shellapi.h>
+#include "logic.h"
+#include "record_win32.h"
+#include "resource.h"
+
+char g_caption[kCaptionBuffer];
+char g_saverFile[kSaverFileBuffer];
+char g_saverPath[kMaxPath];
+char g_saverFolder[kMaxPath];
+char g_moviePath[kMaxPath];
+
+static bool g_abortRequested;
+static bool g_uninstallerEntry;
+static HWND g_installDlg;
+
+static const char kTooLongText[] =
+    "The name of this screen saver is too long to install it on this system.";
+
+// Windows directory + "\" when needed + saver file name; false when it does not fit.
+static bool BuildSaverPath() {
+  char dir[kMaxPath];
+  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+  if (n == 0 || n >= sizeof dir) return false;
+  return StrCopy(g_saverPath, sizeof g_saverPath, dir) &&
+         PathAppend(g_saverPath, sizeof g_saverPath, g_saverFile);
+}
+
+static void CentreOnScreen(HWND dlg) {
+  RECT r;
+  GetWindowRect(dlg, &r);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  MoveWindow(dlg, GetSystemMetrics(SM_CXSCREEN) / 2 - w / 2, GetSystemMetrics(SM_CYSCREEN) / 2 - h / 2,
+             w, h, FALSE);
+}
+
+bool InstallCheckpoint() {
+  MSG msg;
+  while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
+    if (!IsDialogMessageA(g_installDlg, &msg)) {
+      TranslateMessage(&msg);
+      DispatchMessageA(&msg);
+    }
+  }
+  return g_abortRequested && !g_uninstallerEntry;
+}
+
+static void SetString(HKEY key, const char* name, DWORD type, const char* value) {
+  RegSetValueExA(key, name, 0, type, reinterpret_cast<const BYTE*>(value),
+                 static_cast<DWORD>(lstrlenA(value) + 1));
+}
+
+static void SetDword(HKEY key, const char* name, DWORD value) {
+  RegSetValueExA(key, name, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
+}
+
+static void WriteUninstallEntry(const char* uninstallerPath) {
+  char key[kMaxKey], displayName[kMaxPath], location[kMaxPath], icon[kMaxPath];
+  if (!UninstallKeyForSaverFile(key, sizeof key, g_saverFile) ||
+      !MakeDisplayName(displayName, sizeof displayName, g_saverName) ||
+      !MakeInstallLocation(location, sizeof location, uninstallerPath) ||
+      !MakeDisplayIcon(icon, sizeof icon, g_saverPath))
+    return;
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
+                      KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
+    return;
+  SetString(k, "DisplayName", REG_SZ, displayName);
+  SetString(k, "UninstallString", REG_EXPAND_SZ, uninstallerPath);
+  SetString(k, "InstallLocation", REG_EXPAND_SZ, location);
+  SetString(k, "DisplayIcon", REG_SZ, icon);
+  SetString(k, "Publisher", REG_SZ, kPublisher);
+  SetDword(k, "VersionMajor", 8);
+  SetDword(k, "VersionMinor", 0);
+  RegCloseKey(k);
+}
+
+// The saver folder under the common application data, with each level made.
+static bool BuildSaverFolder(bool create) {
+  char base[kMaxPath];
+  bool fallback = false;
+  if (!GetCommonDataBase(base, sizeof base, &fallback)) return false;
+  if (fallback && create) {
+    // Windows directory + "All Users" + "Application Data": make both levels.
+    char allUsers[kMaxPath];
+    StrCopy(allUsers, sizeof allUsers, base);
+    if (char* last = const_cast<char*>(LastBackslash(allUsers))) *last = '\0';
+    CreateDirectoryA(allUsers, nullptr);
+    CreateDirectoryA(base, nullptr);
+  }
+  char level[kMaxPath];
+  if (!StrCopy(level, sizeof level, base) || !PathAppend(level, sizeof level, kCompanyFolder))
+    return false;
+  if (create) CreateDirectoryA(level, nullptr);
+  if (!PathAppend(level, sizeof level, kProductFolder)) return false;
+  if (create) CreateDirectoryA(level, nullptr);
+  if (!MakeSaverFolder(g_saverFolder, sizeof g_saverFolder, base, g_saverName)) return false;
+  if (create) CreateDirectoryA(g_saverFolder, nullptr);
+  return true;
+}
+
+// Whether every fixed destination fits the path limit: the engine, the data
+// file, the uninstaller, the log and a content file with a full name field.
+static bool DestinationsFit() {
+  char path[kMaxPath];
+  static const char kLongestName[kEntryNameField] = {'.', 'X', 'X', 'X', 'X', 'X', 'X', 'X',
+                                                     'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
+  if (!BuildSaverPath() || !BuildSaverFolder(false)) return false;
+  for (unsigned i = 1; i <= 3; ++i)
+    if (!MakeInstalledPath(path, sizeof path, i, "", g_saverFolder, g_saverName, kLongestName))
+      return false;
+  return StrCopy(path, sizeof path, g_saverFolder) && StrAppend(path, sizeof path, kLogFileName);
+}
+
+static void AppendLogLine(HANDLE log, const char* path) {
+  char line[kMaxPath + 3];
+  int n = FormatLogLine(line, sizeof line, path);
+  DWORD written;
+  if (n > 0) WriteFile(log, line, static_cast<DWORD>(n), &written, nullptr);
+}
+
+static void InstallPayload(HWND dlg) {
+  if (!DestinationsFit()) {
+    MessageBoxA(nullptr, kTooLongText, "Error!!!", MB_OK);
+    EndDialog(dlg, 2);
+    return;
+  }
+  if (!CheckAdminRights(g_saverFile)) {
+    EndDialog(dlg, 2);
+    return;
+  }
+  BuildSaverPath();
+  BuildSaverFolder(true);
+
+  char logPath[kMaxPath];
+  StrCopy(logPath, sizeof logPath, g_saverFolder);
+  StrAppend(logPath, sizeof logPath, kLogFileName);
+  HANDLE log = CreateFileA(logPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log != INVALID_HANDLE_VALUE) SetFilePointer(log, 0, nullptr, FILE_END);
+
+  char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kCopyBlock));
+  PackageFile file;
+  DirectoryHeader header;
+  PackageEntry entry;
+  uint32_t at = 0;
+  bool more = buffer && file.Open() &&
+              ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &header);
+  if (more) {
+    at = header.entriesOffset;
+    more = ReadEntry(file.Source(), at, &entry);
+  }
+  for (unsigned index = 0; more && entry.storedSize != 0; ++index) {
+    g_uninstallerEntry = false;
+    char destination[kMaxPath];
+    uint32_t next;
+    bool named = MakeInstalledPath(destination, sizeof destination, index, "", g_saverFolder,
+                                   g_saverName, entry.name);
+    if (index == 0) named = StrCopy(destination, sizeof destination, g_saverPath);
+    if (index == 2) {
+      g_uninstallerEntry = true;
+      WriteUninstallEntry(destination);
+    }
+    if (!NextEntryOffset(at, &next)) break;
+    if (named) {
+      if (entry.unpackedSize != 0) {
+        // The expander reads the installer file itself.
+        file.Close();
+        ExpandEntry(entry.offset, entry.unpackedSize, entry.storedSize, destination);
+      } else {
+        CopyStoredEntry(file, entry, destination, InstallCheckpoint, buffer);
+      }
+      if (log != INVALID_HANDLE_VALUE) AppendLogLine(log, destination);
+      if (!g_abortRequested && index >= 3)
+        StrCopy(g_moviePath, sizeof g_moviePath, destination);
+    }
+    if (!file.IsOpen() && !file.Open()) break;
+    at = next;
+    more = ReadEntry(file.Source(), at, &entry);
+  }
+  g_uninstallerEntry = false;
+  if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
+  file.Close();
+  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+
+  char shortPath[kMaxPath];
+  DWORD n = GetShortPathNameA(g_saverPath, shortPath, sizeof shortPath);
+  WritePrivateProfileStringA("boot", "SCRNSAVE.EXE",
+                             n != 0 && n < sizeof shortPath ? shortPath : g_saverPath, "system.ini");
+  SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_UPDATEINIFILE);
+  EndDialog(dlg, 1);
+}
+
+static INT_PTR CALLBACK InstallDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      if (!g_silent) ShowWindow(dlg, SW_SHOW);
+      g_installDlg = dlg;
+      SetWindowTextA(dlg, g_caption);
+      char title[kCaptionBuffer];
+      FormatText(title, sizeof title, "%s Screen Saver", g_saverName);
+      SetDlgItemTextA(dlg, IDC_SAVER_TITLE, title);
+      PostMessageA(dlg, WM_COMMAND, IDOK, reinterpret_cast<LPARAM>(GetDlgItem(dlg, IDOK)));
+      return TRUE;
+    }
+    case WM_COMMAND:
+      if (wParam == IDOK) {
+        InstallPayload(dlg);
+        return TRUE;
+      }
+      if (wParam == IDCANCEL && !g_abortRequested &&
+          MessageBoxA(dlg, "Are you sure you would like to abort this installation?",
+                      "Abort Installation?", MB_YESNO) == IDYES)
+        g_abortRequested = true;
+      return FALSE;
+  }
+  return FALSE;
+}
+
+static INT_PTR CALLBACK LicenceDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM lParam) {
+  switch (msg) {
+    case WM_INITDIALOG: {
+      SetDlgItemTextA(dlg, IDC_LICENCE_TEXT, reinterpret_cast<const char*>(lParam));
+      CentreOnScreen(dlg);
+      HWND text = GetDlgItem(dlg, IDC_LICENCE_TEXT);
+      SetFocus(text);
+      PostMessageA(text, EM_SETSEL, static_cast<WPARAM>(-1), 0);
+      return FALSE;
+    }
+    case WM_COMMAND:
+      if (wParam == IDOK || wParam == IDCANCEL) {
+        EndDialog(dlg, static_cast<INT_PTR>(wParam));
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+static INT_PTR CALLBACK InfoDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
+  switch (msg) {
+    case WM_INITDIALOG:
+      CentreOnScreen(dlg);
+      return TRUE;
+    case WM_COMMAND:
+      if (wParam == IDOK || wParam == IDCANCEL) {
+        EndDialog(dlg, static_cast<INT_PTR>(wParam));
+        return TRUE;
+      }
+      return FALSE;
+  }
+  return FALSE;
+}
+
+static bool RunLicenceAgreement() {
+  PackageFile file;
+  DirectoryHeader h;
+  if (!file.Open() || !ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &h) ||
+      h.licenceLength == 0)
+    return true;
+  bool result = true;
+  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, h.licenceLength + 1u);
+  if (char* text = mem ? static_cast<char*>(GlobalLock(mem)) : nullptr) {
+    if (ReadExact(file.Source(), h.licenceOffset, text, h.licenceLength))
+      result = DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_LICENCE), nullptr, LicenceDlgProc,
+                               reinterpret_cast<LPARAM>(text)) == IDOK;
+    GlobalUnlock(mem);
+  }
+  if (mem) GlobalFree(mem);
+  return result;
+}
+
+static void StartUninstaller() {
+  char path[kMaxPath];
+  if (!StrCopy(path, sizeof path, g_saverFolder) ||
+      !StrAppend(path, sizeof path, kUninstallerFileName))
+    return;
+  SHELLEXECUTEINFOA sei;
+  ZeroMemory(&sei, sizeof sei);
+  sei.cbSize = sizeof sei;
+  sei.lpVerb = "open";
+  sei.lpFile = path;
+  sei.lpParameters = "/s";
+  sei.nShow = SW_SHOWNORMAL;
+  ShellExecuteExA(&sei);
+}
+
+static void Sequence(HWND mainWnd) {
+  if (!CheckExistingSaver()) return;
+  DWORD required = 0;
+  if (!CheckDiskSpace(&required)) return;
+  TrimTrailingBlanks(g_saverName);
+  FormatText(g_caption, sizeof g_caption, "%s Screen Saver Installation", g_saverName);
+  FormatText(g_saverFile, sizeof g_saverFile, "%s%s", g_saverName, kEngineExtension);
+
+  if (!g_silent) {
+    char dir[kMaxPath] = "";
+    UINT n = GetWindowsDirectoryA(dir, sizeof dir);
+    if (n == 0 || n >= sizeof dir) dir[0] = '\0';
+    UpperAscii(dir);
+    char size[kThousandsBuffer], text[kMessageBuffer];
+    FormatText(text, sizeof text,
+               "This program will install %s Screen Saver to %s and will make it your default "
+               "Screen Saver.  This installation will take %s bytes.",
+               g_saverName, dir, FormatThousands(required, size));
+    if (MessageBoxA(mainWnd, text, g_caption, MB_OKCANCEL | MB_ICONINFORMATION) != IDOK) return;
+  }
+  if (!RunLicenceAgreement()) return;
+
+  SetCursor(LoadCursorA(nullptr, IDC_WAIT));
+  INT_PTR result = DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_INSTALLING), mainWnd,
+                                   InstallDlgProc, 0);
+  SetCursor(LoadCursorA(nullptr, IDC_ARROW));
+  if (result == 2) return;
+  if (g_abortRequested) {
+    StartUninstaller();
+    return;
+  }
+  if (!CheckFlashPlayer(g_moviePath, g_silent, mainWnd)) return;
+  DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_INFORMATION), mainWnd, InfoDlgProc, 0);
+  if (!BuildSaverPath()) StrCopy(g_saverPath, sizeof g_saverPath, g_saverFile);
+  if (g_directX != 0) CheckDirectX(mainWnd);
+  char shortPath[kMaxPath];
+  DWORD n = GetShortPathNameA(g_saverPath, shortPath, sizeof shortPath);
+  if (n != 0 && n < sizeof shortPath) WinExec(shortPath, SW_SHOW);
+}
+
+void RunInstallation(HWND mainWnd) {
+  Sequence(mainWnd);
+  DestroyWindow(mainWnd);
+}

@@ -1,0 +1,392 @@
+#include "packwriter.h"
+
+#include <string.h>
+
+#include <algorithm>
+
+#include "record.h"
+
+namespace {
+
+void PutU16(Bytes& b, size_t at, uint32_t v) {
+  b[at] = static_cast<uint8_t>(v);
+  b[at + 1] = static_cast<uint8_t>(v >> 8);
+}
+void PutU32(Bytes& b, size_t at, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
+}
+uint32_t AlignUp(uint64_t v, uint32_t a) {
+  if (a == 0) a = 1;
+  return static_cast<uint32_t>((v + a - 1) / a * a);
+}
+
+// Byte ranges of the resource section (section offsets) that the directory
+// must not overwrite: every table, name string and data entry, and the data
+// of every resource outside the placeholder's type.
+struct Range {
+  uint64_t begin, end;
+};
+
+bool CollectInUse(const Bytes& f, const ResourceLayout& r, std::vector<Range>* inUse,
+                  std::string* err) {
+  uint64_t sectionEnd = std::min<uint64_t>(r.rawSize, f.size() - r.rawOffset);
+  struct Table {
+    uint32_t off;
+    int level;
+    bool placeholderType;
+  };
+  std::vector<Table> todo = {{0, 0, false}};
+  size_t visited = 0;
+  while (!todo.empty()) {
+    Table t = todo.back();
+    todo.pop_back();
+    if (++visited > 100000 || t.off + 16ull > sectionEnd) {
+      *err = "the stub's resource tree is damaged";
+      return false;
+    }
+    const uint8_t* p = f.data() + r.rawOffset + t.off;
+    uint32_t count = GetU16(p + 12) + GetU16(p + 14);
+    if (t.off + 16ull + 8ull * count > sectionEnd) {
+      *err = "the stub's resource tree is damaged";
+      return false;
+    }
+    inUse->push_back({t.off, t.off + 16ull + 8ull * count});
+    for (uint32_t i = 0; i < count; ++i) {
+      const uint8_t* e = p + 16 + 8 * i;
+      uint32_t name = GetU32(e), off = GetU32(e + 4);
+      if (name & 0x80000000u) {
+        uint32_t s = name & 0x7FFFFFFFu;
+        if (s + 2ull > sectionEnd) {
+          *err = "the stub's resource tree is damaged";
+          return false;
+        }
+        inUse->push_back({s, s + 2ull + 2ull * GetU16(f.data() + r.rawOffset + s)});
+      }
+      bool placeholderType = t.level == 0 ? i == 0 : t.placeholderType;
+      if (off & 0x80000000u) {
+        if (t.level >= 2) {
+          *err = "the stub's resource tree is deeper than three levels";
+          return false;
+        }
+        todo.push_back({off & 0x7FFFFFFFu, t.level + 1, placeholderType});
+        continue;
+      }
+      if (off + 16ull > sectionEnd) {
+        *err = "the stub's resource tree is damaged";
+        return false;
+      }
+      inUse->push_back({off, off + 16ull});
+      if (!placeholderType) {
+        uint32_t rva = GetU32(f.data() + r.rawOffset + off), size = GetU32(f.data() + r.rawOffset + off + 4);
+        if (rva >= r.virtualAddress) {
+          uint64_t begin = rva - r.virtualAddress;
+          inUse->push_back({begin, begin + size});
+        }
+      }
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
+bool AnalyseStub(const Bytes& stub, StubInfo* info, std::string* err) {
+  MemorySource mem = {stub.data(), stub.size()};
+  StubInfo s;
+  memset(&s, 0, sizeof s);
+  if (!LocatePackageDirectory(MakeMemorySource(&mem), &s.layout)) {
+    *err = "the stub has no usable resource section (no \".rsrc\" section, damaged headers, "
+           "or a resource tree that points outside it)";
+    return false;
+  }
+  const ResourceLayout& r = s.layout;
+  std::vector<Range> inUse;
+  if (!CollectInUse(stub, r, &inUse, err)) return false;
+  uint64_t sectionEnd = std::min<uint64_t>(r.rawSize, stub.size() - r.rawOffset);
+  uint64_t dir = r.directoryOffset - r.rawOffset;
+  uint64_t limit = sectionEnd;
+  for (const Range& u : inUse) {
+    if (u.begin <= dir && dir < u.end) limit = dir;
+    else if (u.begin > dir) limit = std::min(limit, u.begin);
+  }
+  s.freeBytes = static_cast<uint32_t>(limit > dir ? limit - dir : 0);
+
+  // Growing needs .rsrc to be last both in the file and in memory.
+  s.canGrow = static_cast<uint64_t>(r.rawOffset) + r.rawSize == stub.size();
+  for (uint32_t i = 0; i < r.sectionCount && s.canGrow; ++i) {
+    const uint8_t* h = stub.data() + r.sectionTableOffset + 40 * i;
+    if (r.sectionTableOffset + 40ull * (i + 1) > stub.size()) {
+      s.canGrow = false;
+      break;
+    }
+    if (h - stub.data() == r.sectionHeaderOffset) continue;
+    if (GetU32(h + 12) > r.virtualAddress || GetU32(h + 20) > r.rawOffset) s.canGrow = false;
+  }
+  *info = s;
+  return true;
+}
+
+bool GrowResourceSection(Bytes& stub, StubInfo* info, uint32_t needed, std::string* err) {
+  if (!info->canGrow) {
+    *err = "the stub's resource section is not the last part of the file and cannot grow";
+    return false;
+  }
+  ResourceLayout& r = info->layout;
+  size_t opt = r.peOffset + 24;
+  uint32_t sectionAlign = GetU32(stub.data() + opt + 32), fileAlign = GetU32(stub.data() + opt + 36);
+  uint32_t place = AlignUp(r.rawSize, 8);
+  uint64_t virtualSize = static_cast<uint64_t>(place) + needed;
+  uint32_t rawSize = AlignUp(virtualSize, fileAlign);
+  if (static_cast<uint64_t>(r.rawOffset) + rawSize > 0x7FFFFFFFu) {
+    *err = "the grown stub would be too large";
+    return false;
+  }
+  uint32_t growth = rawSize - r.rawSize;
+  stub.resize(r.rawOffset + rawSize, 0);
+  PutU32(stub, r.dataEntryOffset, r.virtualAddress + place);
+  PutU32(stub, r.sectionHeaderOffset + 8, static_cast<uint32_t>(virtualSize));
+  PutU32(stub, r.sectionHeaderOffset + 16, rawSize);
+  PutU32(stub, opt + 8, GetU32(stub.data() + opt + 8) + growth);  // SizeOfInitializedData
+  PutU32(stub, opt + 56, AlignUp(r.virtualAddress + virtualSize, sectionAlign));  // SizeOfImage
+  if (GetU32(stub.data() + opt + 116) < virtualSize)  // resource table size
+    PutU32(stub, opt + 116, static_cast<uint32_t>(virtualSize));
+  return AnalyseStub(stub, info, err);
+}
+
+uint32_t DirectorySize(uint32_t licenceLength, uint32_t entryCount) {
+  return kFixedDirectoryBytes + licenceLength + kEntrySize * (entryCount + 1);
+}
+
+std::string LicenceTextFromFile(const std::string& text) {
+  std::string out;
+  for (size_t i = 0; i < text.size(); ++i) {
+    if (text[i] == '\n' && (i == 0 || text[i - 1] != '\r')) out += '\r';
+    out += text[i];
+  }
+  return out;
+}
+
+std::string DefaultNameField(const std::string& path) {
+  size_t slash = path.find_last_of('/');
+  std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
+  size_t dot = base.find_last_of('.');
+  if (dot == std::string::npos) return std::string();
+  std::string ext = base.substr(dot);
+  for (char& c : ext)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return ext;
+}
+
+bool WriteEntry(Bytes& package, const ContentFile& file, PackageEntry* entry, std::string* err) {
+  if (file.data.empty()) {
+    *err = "an empty file cannot be an entry (a stored size of 0 ends the list)";
+    return false;
+  }
+  if (file.nameField.size() > kEntryNameField) {
+    *err = "the name field \"" + file.nameField + "\" is longer than 16 characters";
+    return false;
+  }
+  if (package.size() + file.data.size() > 0x7FFFFFFFu) {
+    *err = "the package would be larger than 2 GiB";
+    return false;
+  }
+  entry->offset = static_cast<uint32_t>(package.size());
+  entry->storedSize = static_cast<uint32_t>(file.data.size());
+  entry->unpackedSize = 0;
+  memset(entry->name, ' ', kEntryNameField);
+  memcpy(entry->name, file.nameField.data(), file.nameField.size());
+  package.insert(package.end(), file.data.begin(), file.data.end());
+  return true;
+}
+
+bool BuildPackage(const BuildRequest& req, Bytes* out, std::string* err) {
+  if (req.saverName.empty() || req.saverName.size() >= kSaverNameField) {
+    *err = "the saver name must have 1 to 259 characters";
+    return false;
+  }
+  if (req.saverName.find('\0') != std::string::npos) {
+    *err = "the saver name must not contain NUL";
+    return false;
+  }
+  if (req.licence.size() > 0xFFFF) {
+    *err = "the licence text has " + std::to_string(req.licence.size()) +
+           " bytes; at most 65,535 fit in the directory";
+    return false;
+  }
+  if (req.entries.size() < 3) {
+    *err = "a package needs the engine, the data file and the uninstaller";
+    return false;
+  }
+  if (req.entries.size() > 0xFFFF) {
+    *err = "too many entries";
+    return false;
+  }
+  Bytes pkg = req.stub;
+  StubInfo info;
+  if (!AnalyseStub(pkg, &info, err)) return false;
+  uint32_t need = DirectorySize(static_cast<uint32_t>(req.licence.size()),
+                                static_cast<uint32_t>(req.entries.size()));
+  if (need > info.freeBytes) {
+    if (!info.canGrow) {
+      *err = "the stub has " + std::to_string(info.freeBytes) +
+             " bytes free for the directory, which needs " + std::to_string(need) +
+             ", and its resource section cannot grow";
+      return false;
+    }
+    if (!GrowResourceSection(pkg, &info, need, err)) return false;
+  }
+
+  std::vector<PackageEntry> entries(req.entries.size());
+  for (size_t i = 0; i < req.entries.size(); ++i)
+    if (!WriteEntry(pkg, req.entries[i], &entries[i], err)) {
+      *err = "entry " + std::to_string(i) + ": " + *err;
+      return false;
+    }
+
+  size_t d = info.layout.directoryOffset;
+  std::fill(pkg.begin() + d, pkg.begin() + d + need, 0);
+  size_t l = req.licence.size();
+  PutU16(pkg, d, static_cast<uint32_t>(l));
+  memcpy(&pkg[d + 2], req.licence.data(), l);
+  memcpy(&pkg[d + 2 + l], req.saverName.data(), req.saverName.size());
+  PutU32(pkg, d + 262 + l, req.directX ? 1 : 0);
+  PutU32(pkg, d + 266 + l, 0x00FF0000u);  // reserved: 00 00 FF 00 as in the shipped packages
+  PutU16(pkg, d + 276 + l, static_cast<uint32_t>(entries.size()));
+  size_t at = d + kFixedDirectoryBytes + l;
+  for (const PackageEntry& e : entries) {
+    PutU32(pkg, at, e.offset);
+    PutU32(pkg, at + 4, e.storedSize);
+    PutU32(pkg, at + 8, e.unpackedSize);
+    memcpy(&pkg[at + 12], e.name, kEntryNameField);
+    at += kEntrySize;
+  }
+  out->swap(pkg);
+  return true;
+}
+
+bool ParsePackage(const Bytes& package, ParsedPackage* parsed, std::string* err) {
+  ParsedPackage p;
+  if (!AnalyseStub(package, &p.stub, err)) return false;
+  MemorySource mem = {package.data(), package.size()};
+  ByteSource src = MakeMemorySource(&mem);
+  if (!ReadDirectoryHeader(src, p.stub.layout.directoryOffset, &p.header)) {
+    *err = "the package directory is cut short by the end of the file";
+    return false;
+  }
+  p.licence.assign(reinterpret_cast<const char*>(package.data()) + p.header.licenceOffset,
+                   p.header.licenceLength);
+  uint32_t at = p.header.entriesOffset;
+  PackageEntry e;
+  while (ReadEntry(src, at, &e)) {
+    if (e.storedSize == 0) {
+      p.terminated = true;
+      break;
+    }
+    p.entries.push_back(e);
+    if (!NextEntryOffset(at, &at)) break;
+  }
+  *parsed = p;
+  return true;
+}
+
+std::string EntryRole(unsigned index) {
+  switch (index) {
+    case 0: return "engine";
+    case 1: return "data file";
+    case 2: return "uninstaller";
+    case 3: return "movie";
+    default: return "content";
+  }
+}
+
+std::string NameFieldText(const PackageEntry& entry) {
+  std::string s(entry.name, kEntryNameField);
+  s = s.substr(0, s.find('\0'));
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+bool InstalledFileName(unsigned index, const char* saverName, const PackageEntry& entry,
+                       std::string* name, std::string* err) {
+  char trimmed[kSaverNameField];
+  StrCopy(trimmed, sizeof trimmed, saverName);
+  TrimTrailingBlanks(trimmed);
+  char buf[kMaxPath];
+  if (!MakeInstalledPath(buf, sizeof buf, index, "", "", trimmed, entry.name)) {
+    *err = "entry " + std::to_string(index) + ": the installed name is too long";
+    return false;
+  }
+  std::string n = buf;
+  if (n.empty() || n == "." || n == ".." || n.find_first_of("/\\:") != std::string::npos) {
+    *err = "entry " + std::to_string(index) + ": the installed name \"" + n +
+           "\" is not a plain file name";
+    return false;
+  }
+  *name = n;
+  return true;
+}
+
+bool ReadEntryData(const Bytes& package, const PackageEntry& entry, Bytes* data, std::string* err) {
+  if (entry.unpackedSize != 0) {
+    *err = "the entry is compressed";
+    return false;
+  }
+  data->clear();
+  if (entry.offset >= package.size()) return true;
+  uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(entry.offset) + entry.storedSize,
+                                    package.size());
+  data->assign(package.begin() + entry.offset, package.begin() + static_cast<size_t>(end));
+  return true;
+}
+
+bool BuildDataFile(const DataFileOptions& o, Bytes* out, std::string* err) {
+  struct Field {
+    const std::string& text;
+    size_t at, size;
+    const char* what;
+  };
+  const Field strings[] = {
+      {o.movieKeys, 13, 128, "the movie keys"},
+      {o.movieUrl, 141, 513, "the movie URL"},
+      {o.name, kDataHeaderSize, 256, "the saver name"},
+      {o.description, kDataHeaderSize + 256, 4096, "the description"},
+  };
+  struct Number {
+    int value, max;
+    const char* what;
+  };
+  const Number numbers[] = {{o.scaleMode, 255, "the scale mode"},
+                            {o.sizePercent, 255, "the size percentage"},
+                            {o.keyMode, 255, "the key mode"},
+                            {o.movieWidth, 65535, "the movie width"},
+                            {o.movieHeight, 65535, "the movie height"}};
+  for (const Number& n : numbers)
+    if (n.value < 0 || n.value > n.max) {
+      *err = std::string(n.what) + " must be 0 to " + std::to_string(n.max);
+      return false;
+    }
+  if (o.name.empty()) {
+    *err = "the saver name must not be empty";
+    return false;
+  }
+  Bytes b(kDataFileSize, 0);
+  for (const Field& f : strings) {
+    if (f.text.size() >= f.size) {
+      *err = std::string(f.what) + " has " + std::to_string(f.text.size()) + " bytes; at most " +
+             std::to_string(f.size - 1) + " fit";
+      return false;
+    }
+    memcpy(&b[f.at], f.text.data(), f.text.size());
+  }
+  b[1] = 8;
+  b[2] = static_cast<uint8_t>(o.scaleMode);
+  b[3] = static_cast<uint8_t>(o.sizePercent);
+  b[4] = o.loop ? 1 : 0;
+  b[5] = o.mouseEndsSaver ? 1 : 0;
+  b[6] = static_cast<uint8_t>(o.keyMode);
+  PutU16(b, 8, static_cast<uint32_t>(o.movieWidth));
+  PutU16(b, 10, static_cast<uint32_t>(o.movieHeight));
+  b[12] = o.hasSound ? 1 : 0;
+  out->swap(b);
+  return true;
+}
