@@ -105,6 +105,8 @@ bool LocatePackageDirectory(const ByteSource& src, ResourceLayout* out) {
   uint32_t rva = GetU32(data);
   if (rva < r.virtualAddress || rva - r.virtualAddress >= r.rawSize) return false;
   if (!At(r.rawOffset, rva - r.virtualAddress, &r.directoryOffset)) return false;
+  // The directory must at least begin inside the file.
+  if (!ReadExact(src, r.directoryOffset, data, 2)) return false;
   *out = r;
   return true;
 }

@@ -1,0 +1,166 @@
+// The installer's texts and decisions with chosen inputs.
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "logic.h"
+#include "record.h"
+
+namespace {
+
+std::string Thousands(uint32_t n) {
+  char buf[kThousandsBuffer];
+  return FormatThousands(n, buf);
+}
+
+TEST(FormatThousands, GroupsOfThreeFromTheRight) {
+  struct {
+    uint32_t n;
+    const char* text;
+  } cases[] = {{0, "0"},           {7, "7"},           {999, "999"},
+               {1000, "1,000"},    {12345, "12,345"},  {100000, "100,000"},
+               {1000000, "1,000,000"}, {693153, "693,153"},
+               // Sizes past 2 GiB stay positive (a signed conversion would print "-").
+               {3000000000u, "3,000,000,000"}, {4294967295u, "4,294,967,295"}};
+  for (const auto& c : cases) EXPECT_EQ(Thousands(c.n), c.text) << c.n;
+}
+
+TEST(FormatText, FillsPlaceholdersInOrderAndNeverOverflows) {
+  char out[64];
+  EXPECT_EQ(FormatText(out, sizeof out, "%s Screen Saver (%s)", "Night Sky", "x"), 26u);
+  EXPECT_STREQ(out, "Night Sky Screen Saver (x)");
+  // A 259-character name in a caption buffer sized for it: the whole caption fits.
+  std::string name(259, 'N');
+  char caption[kMaxPath + 64];
+  size_t n = FormatText(caption, sizeof caption, "%s Screen Saver Installation", name.c_str());
+  EXPECT_EQ(std::string(caption), name + " Screen Saver Installation");
+  EXPECT_EQ(n, 259u + 26u);
+  // Too small a buffer: cut, terminated, and nothing written past it.
+  char small[12];
+  memset(small, 'Z', sizeof small);
+  EXPECT_EQ(FormatText(small, 8, "%s Screen Saver", name.c_str()), 7u);
+  EXPECT_STREQ(small, "NNNNNNN");
+  EXPECT_EQ(small[8], 'Z');
+}
+
+TEST(SilentSwitch, FirstSlashElseFirstHyphen) {
+  struct {
+    const char* cmd;
+    bool silent;
+  } cases[] = {{"", false},       {"/S", true},        {"/s", true},      {"-S", true},
+               {"-s", true},      {"/X", false},       {"S", false},      {"  /s extra", true},
+               {"-s /x", false},  // the slash switch counts
+               {"/s -x", true},   {"-x -s", false},    {"/", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSilentCommandLine(c.cmd), c.silent) << c.cmd;
+}
+
+TEST(UpperAscii, OnlyLettersAtoZ) {
+  char dir[] = "c:\\windows\\\xe9t\xe9";
+  UpperAscii(dir);
+  EXPECT_STREQ(dir, "C:\\WINDOWS\\\xe9T\xe9");
+}
+
+TEST(Gradient, BandsCoverTheHeightFromBlueToNearBlack) {
+  const uint32_t top = 0x00FF0000, bottom = 0;  // RGB(0,0,255) and RGB(0,0,0) as 0x00BBGGRR
+  EXPECT_EQ(GradientColour(top, bottom, 0), 0x00FF0000u);
+  EXPECT_EQ(GradientColour(top, bottom, 128), 0x00800000u);
+  EXPECT_EQ(GradientColour(top, bottom, 255), 0x00010000u);
+  EXPECT_EQ(GradientColour(0x00000000, 0x00FFFFFF, 255), 0x00FEFEFEu);  // each channel alone
+  for (int height : {768, 740, 100, 1}) {
+    int prevBottom = 0;
+    for (int i = 0; i < 256; ++i) {
+      int t, b;
+      GradientBand(i, height, &t, &b);
+      EXPECT_EQ(t, prevBottom) << height << " band " << i;
+      EXPECT_GE(b, t);
+      prevBottom = b;
+    }
+    EXPECT_EQ(prevBottom, height);
+  }
+  int t, b;
+  GradientBand(10, 768, &t, &b);
+  EXPECT_EQ(t, 30);
+  EXPECT_EQ(b, 33);
+}
+
+TEST(RootPath, CutAfterTheLastBackslash) {
+  char root[32];
+  ASSERT_TRUE(RootPathOf(root, sizeof root, "C:\\WINDOWS"));
+  EXPECT_STREQ(root, "C:\\");
+  ASSERT_TRUE(RootPathOf(root, sizeof root, "D:\\Apps\\Win"));
+  EXPECT_STREQ(root, "D:\\Apps\\");
+  // Too long for the buffer: the drive's root instead.
+  ASSERT_TRUE(RootPathOf(root, sizeof root, "E:\\a very long folder name indeed\\Windows"));
+  EXPECT_STREQ(root, "E:\\");
+  EXPECT_FALSE(RootPathOf(root, sizeof root, "nobackslash"));
+}
+
+TEST(DiskSpace, FreeMustExceedTheRequiredKilobytes) {
+  struct {
+    uint32_t freeKb, requiredBytes;
+    bool enough;
+  } cases[] = {
+      {1500, 1500 * 1024, false},       // equal counts as too little
+      {1501, 1500 * 1024, true},
+      {800, 1500 * 1024, false},
+      {2, 2047, true},                  // required kilobytes truncate
+      {1, 2047, false},
+      {kFreeUnknown, 0xFFFFFFFFu, true},  // unmeasured always passes
+      {0, 0, false},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DiskSpaceSuffices(c.freeKb, c.requiredBytes), c.enough) << c.freeKb << " " << c.requiredBytes;
+  EXPECT_EQ(KilobytesFromBytes(0x1234567800ull), 0x48D159Eu);
+  EXPECT_EQ(KilobytesFromClusters(8, 512, 1000), 4000u);
+  EXPECT_EQ(KilobytesFromClusters(64, 4096, 0xFFFFFFFFu), static_cast<uint32_t>((64ull * 4096 * 0xFFFFFFFFull) >> 10));
+}
+
+TEST(Rights, OnlyAccessDeniedStops) {
+  EXPECT_TRUE(RightsMissing(5));
+  for (long r : {0L, 2L, 87L, 1314L}) EXPECT_FALSE(RightsMissing(r)) << r;
+  char key[kMaxKey];
+  ASSERT_TRUE(UninstallKeyForSaverFile(key, sizeof key, "Night.Sky.scr"));
+  EXPECT_STREQ(key, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night.Sky");
+  EXPECT_FALSE(UninstallKeyForSaverFile(key, sizeof key, (std::string(250, 'a') + ".scr").c_str()));
+}
+
+TEST(FlashPlayer, VersionsAndAnswers) {
+  EXPECT_EQ(LeadingNumber("6,0,79,0"), 6);
+  EXPECT_EQ(LeadingNumber("  10.1"), 10);
+  EXPECT_EQ(LeadingNumber("x6"), 0);
+  EXPECT_EQ(LeadingNumber(""), 0);
+  EXPECT_EQ(LeadingNumber("99999999999"), 0x7FFFFFFF);
+  const uint8_t swf[] = {'F', 'W', 'S', 6};
+  EXPECT_EQ(MovieVersion(swf, 4), 6);
+  EXPECT_EQ(MovieVersion(swf, 3), 0);
+  struct {
+    int installed, required;
+    bool silent;
+    FlashAnswer answer;
+  } cases[] = {
+      {-1, -1, false, kFlashMissing}, {0, 6, false, kFlashMissing},  {-1, -1, true, kFlashMissing},
+      {5, 6, false, kFlashOlder},     {5, 6, true, kFlashOlder},      {6, 6, false, kFlashComplete},
+      {7, -1, false, kFlashComplete}, {6, 6, true, kFlashQuiet},      {1, 0, false, kFlashComplete},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecideFlash(c.installed, c.required, c.silent), c.answer)
+        << c.installed << " " << c.required << " " << c.silent;
+}
+
+TEST(DirectX, QuestionAndPageByWindowsVersion) {
+  struct {
+    bool present;
+    uint32_t platform, major, minor;
+    DirectXAnswer answer;
+  } cases[] = {
+      {true, kPlatformWin9x, 4, 0, kDirectXPresent},  {false, kPlatformNT, 4, 0, kDirectXNotOffered},
+      {false, kPlatformNT, 3, 51, kDirectXNotOffered}, {false, kPlatformWin9x, 4, 0, kDirectXAskWin95},
+      {false, kPlatformWin9x, 4, 10, kDirectXAsk},     {false, kPlatformWin9x, 4, 90, kDirectXAsk},
+      {false, kPlatformNT, 5, 0, kDirectXAsk},         {false, kPlatformNT, 6, 1, kDirectXAsk},
+  };
+  for (const auto& c : cases)
+    EXPECT_EQ(DecideDirectX(c.present, c.platform, c.major, c.minor), c.answer)
+        << c.platform << " " << c.major << "." << c.minor;
+}
+
+}  // namespace

@@ -1,0 +1,327 @@
+// The directory locator, the directory and entry reader, the required size
+// and the stored-entry copy, over files built in memory.
+#include <gtest/gtest.h>
+
+#include <random>
+
+#include "fake_pe.h"
+#include "package.h"
+
+using fakepe::Bytes;
+
+namespace {
+
+struct Located {
+  bool ok;
+  ResourceLayout layout;
+};
+
+Located Locate(const Bytes& file) {
+  MemorySource mem = {file.data(), file.size()};
+  Located r;
+  r.ok = LocatePackageDirectory(MakeMemorySource(&mem), &r.layout);
+  return r;
+}
+
+// A stub whose placeholder data is marked, to recognise where the locator lands.
+Bytes MarkedStub() {
+  auto res = fakepe::StubResources();
+  res[0].data = {0xAB, 0xCD, 0xEF, 0x12};
+  return fakepe::MakePe(res);
+}
+
+TEST(Locator, FollowsTheFirstEntryToThePlaceholderData) {
+  Bytes f = MarkedStub();
+  Located r = Locate(f);
+  ASSERT_TRUE(r.ok);
+  EXPECT_EQ(r.layout.rawOffset, fakepe::kRsrcRaw);
+  EXPECT_EQ(r.layout.virtualAddress, fakepe::kRsrcVa);
+  ASSERT_LT(r.layout.directoryOffset + 4, f.size());
+  EXPECT_EQ(Bytes(f.begin() + r.layout.directoryOffset, f.begin() + r.layout.directoryOffset + 4),
+            (Bytes{0xAB, 0xCD, 0xEF, 0x12}));
+}
+
+TEST(Locator, FindsRsrcAfterOtherSections) {
+  // The locator compares names, not positions: put ".rsrc" first and a decoy after it.
+  Bytes f = MarkedStub();
+  Bytes rsrcHeader(f.begin() + fakepe::SectionHeader(1), f.begin() + fakepe::SectionHeader(1) + 40);
+  Bytes textHeader(f.begin() + fakepe::SectionHeader(0), f.begin() + fakepe::SectionHeader(0) + 40);
+  std::copy(rsrcHeader.begin(), rsrcHeader.end(), f.begin() + fakepe::SectionHeader(0));
+  std::copy(textHeader.begin(), textHeader.end(), f.begin() + fakepe::SectionHeader(1));
+  EXPECT_TRUE(Locate(f).ok);
+}
+
+TEST(Locator, RejectsHostileFiles) {
+  struct Case {
+    const char* what;
+    void (*mutate)(Bytes&);
+  } cases[] = {
+      {"no .rsrc section", [](Bytes& f) { f[fakepe::SectionHeader(1) + 5] = 'x'; }},
+      {"name .rsrc only as a prefix", [](Bytes& f) { f[fakepe::SectionHeader(1) + 5] = 'c'; }},
+      {"PE offset past the end", [](Bytes& f) { fakepe::Put32(f, 60, 0xFFFFFFF0u); }},
+      {"headers cut short", [](Bytes& f) { f.resize(fakepe::kPeOffset + 100); }},
+      {"section table runs past the file",
+       [](Bytes& f) {
+         f[fakepe::SectionHeader(1) + 1] = 'x';
+         fakepe::Put16(f, fakepe::kPeOffset + 6, 0xFFFF);
+       }},
+      {"section table cut short", [](Bytes& f) { f.resize(fakepe::SectionHeader(1) + 20); }},
+      {"raw data offset past the end",
+       [](Bytes& f) { fakepe::Put32(f, fakepe::SectionHeader(1) + 20, 0x7FFFFFF0u); }},
+      {"resource data cut short", [](Bytes& f) { f.resize(fakepe::kRsrcRaw + 20); }},
+      {"empty root table",
+       [](Bytes& f) {
+         fakepe::Put16(f, fakepe::kRsrcRaw + 12, 0);
+         fakepe::Put16(f, fakepe::kRsrcRaw + 14, 0);
+       }},
+      {"type entry points outside the section",
+       [](Bytes& f) { fakepe::Put32(f, fakepe::kRsrcRaw + 20, 0x80000000u | 0x7FFFFFF0u); }},
+      {"type entry wraps around",
+       [](Bytes& f) { fakepe::Put32(f, fakepe::kRsrcRaw + 20, 0xFFFFFFFFu); }},
+      {"type entry is a data entry",
+       [](Bytes& f) { fakepe::Put32(f, fakepe::kRsrcRaw + 20, 0x40); }},
+      {"section smaller than its tree",
+       [](Bytes& f) { fakepe::Put32(f, fakepe::SectionHeader(1) + 16, 24); }},
+      {"data address below the section",
+       [](Bytes& f) {
+         uint32_t name = fakepe::Get32(f, fakepe::kRsrcRaw + 20) & 0x7FFFFFFF;
+         uint32_t lang = fakepe::Get32(f, fakepe::kRsrcRaw + name + 20) & 0x7FFFFFFF;
+         uint32_t data = fakepe::Get32(f, fakepe::kRsrcRaw + lang + 20);
+         fakepe::Put32(f, fakepe::kRsrcRaw + data, 0x100);
+       }},
+      {"data address past the section",
+       [](Bytes& f) {
+         uint32_t name = fakepe::Get32(f, fakepe::kRsrcRaw + 20) & 0x7FFFFFFF;
+         uint32_t lang = fakepe::Get32(f, fakepe::kRsrcRaw + name + 20) & 0x7FFFFFFF;
+         uint32_t data = fakepe::Get32(f, fakepe::kRsrcRaw + lang + 20);
+         fakepe::Put32(f, fakepe::kRsrcRaw + data, fakepe::kRsrcVa + 0x100000);
+       }},
+  };
+  for (const Case& c : cases) {
+    Bytes f = MarkedStub();
+    c.mutate(f);
+    EXPECT_FALSE(Locate(f).ok) << c.what;
+  }
+}
+
+TEST(Locator, EveryTruncationFailsOrStaysInsideTheFile) {
+  Bytes f = MarkedStub();
+  Located full = Locate(f);
+  ASSERT_TRUE(full.ok);
+  for (size_t n = 0; n < f.size(); ++n) {
+    Bytes cut(f.begin(), f.begin() + n);
+    Located r = Locate(cut);
+    if (r.ok) {
+      EXPECT_LT(r.layout.directoryOffset, n);
+      EXPECT_EQ(r.layout.directoryOffset, full.layout.directoryOffset);
+    }
+  }
+}
+
+TEST(Locator, RandomCorruptionNeverReadsOutOfBounds) {
+  // ASan reports any read outside the buffer; the answer itself may be either.
+  Bytes good = MarkedStub();
+  std::mt19937 rng(7);
+  for (int round = 0; round < 3000; ++round) {
+    Bytes f = good;
+    for (int k = 0; k < 4; ++k) {
+      size_t at = rng() % (fakepe::kRsrcRaw + 0x100);
+      f[at] = static_cast<uint8_t>(rng());
+    }
+    Located r = Locate(f);
+    if (r.ok) {
+      EXPECT_LT(r.layout.directoryOffset, f.size());
+    }
+  }
+}
+
+// A directory at `base` of a buffer: licence, name, DirectX word, count, entries.
+struct DirectoryImage {
+  Bytes bytes;
+  uint32_t base;
+};
+
+DirectoryImage MakeDirectory(const std::string& licence, const std::string& name, uint32_t directX,
+                             uint16_t count, const std::vector<PackageEntry>& entries,
+                             bool terminator = true) {
+  DirectoryImage d;
+  d.base = 100;
+  Bytes& b = d.bytes;
+  b.assign(d.base, 0x55);
+  fakepe::Put16(b, b.size(), uint32_t(licence.size()));
+  b.insert(b.end(), licence.begin(), licence.end());
+  Bytes field(kSaverNameField, 0);
+  memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
+  b.insert(b.end(), field.begin(), field.end());
+  size_t at = b.size();
+  fakepe::Put32(b, at, directX);
+  fakepe::Put32(b, at + 4, 0x00FF0000u);
+  fakepe::Put32(b, at + 8, 0);
+  fakepe::Put16(b, at + 12, 0);
+  fakepe::Put16(b, at + 14, count);
+  for (const PackageEntry& e : entries) {
+    at = b.size();
+    fakepe::Put32(b, at, e.offset);
+    fakepe::Put32(b, at + 4, e.storedSize);
+    fakepe::Put32(b, at + 8, e.unpackedSize);
+    b.insert(b.end(), e.name, e.name + kEntryNameField);
+  }
+  if (terminator) b.resize(b.size() + kEntrySize, 0);
+  return d;
+}
+
+PackageEntry Entry(uint32_t offset, uint32_t stored, uint32_t unpacked, const char* name = ".SWF") {
+  PackageEntry e;
+  e.offset = offset;
+  e.storedSize = stored;
+  e.unpackedSize = unpacked;
+  memset(e.name, ' ', sizeof e.name);
+  memcpy(e.name, name, strlen(name));
+  return e;
+}
+
+bool ReadHeader(const DirectoryImage& d, DirectoryHeader* h) {
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  return ReadDirectoryHeader(MakeMemorySource(&mem), d.base, h);
+}
+
+uint32_t Required(const DirectoryImage& d) {
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  DirectoryHeader h;
+  EXPECT_TRUE(ReadDirectoryHeader(MakeMemorySource(&mem), d.base, &h));
+  return RequiredSize(MakeMemorySource(&mem), h);
+}
+
+TEST(Directory, FieldsFollowTheLicenceText) {
+  for (const std::string& licence : {std::string(), std::string("Terms\r\nof use")}) {
+    DirectoryImage d = MakeDirectory(licence, "Night Sky  ", 1, 4, {Entry(9000, 10, 0)});
+    DirectoryHeader h;
+    ASSERT_TRUE(ReadHeader(d, &h));
+    EXPECT_EQ(h.licenceLength, licence.size());
+    EXPECT_EQ(h.licenceOffset, d.base + 2);
+    EXPECT_STREQ(h.saverName, "Night Sky  ");  // blanks kept as stored
+    EXPECT_EQ(h.directX, 1u);
+    EXPECT_EQ(h.entryCount, 4);
+    EXPECT_EQ(h.entriesOffset, d.base + kFixedDirectoryBytes + licence.size());
+    MemorySource mem = {d.bytes.data(), d.bytes.size()};
+    PackageEntry e;
+    ASSERT_TRUE(ReadEntry(MakeMemorySource(&mem), h.entriesOffset, &e));
+    EXPECT_EQ(e.offset, 9000u);
+    EXPECT_EQ(e.storedSize, 10u);
+  }
+}
+
+TEST(Directory, NameFillingItsFieldIsCutToFit) {
+  DirectoryImage d = MakeDirectory("", std::string(300, 'N'), 0, 0, {});
+  DirectoryHeader h;
+  ASSERT_TRUE(ReadHeader(d, &h));
+  EXPECT_EQ(strlen(h.saverName), 259u);
+}
+
+TEST(Directory, HeaderCutShortIsAFailure) {
+  DirectoryImage d = MakeDirectory("licence", "Name", 0, 0, {});
+  for (size_t keep : {size_t(101), size_t(150), size_t(100 + 2 + 7 + 260 + 10)}) {
+    DirectoryImage cut = d;
+    cut.bytes.resize(keep);
+    DirectoryHeader h;
+    EXPECT_FALSE(ReadHeader(cut, &h)) << keep;
+  }
+  DirectoryImage huge = d;
+  fakepe::Put16(huge.bytes, huge.base, 0xFFFF);  // licence longer than the file
+  DirectoryHeader h;
+  EXPECT_FALSE(ReadHeader(huge, &h));
+}
+
+TEST(Directory, RequiredSizeSumsUpToTheTerminator) {
+  // Stored sizes, and the unpacked size where it is not 0; the count field is not used.
+  EXPECT_EQ(Required(MakeDirectory("", "N", 0, 0, {Entry(1, 100, 0), Entry(2, 50, 4000)})), 4100u);
+  EXPECT_EQ(Required(MakeDirectory("", "N", 0, 9, {Entry(1, 100, 0), Entry(2, 0, 777), Entry(3, 5, 0)})),
+            100u);
+  // No terminator: the list ends where the file does.
+  EXPECT_EQ(Required(MakeDirectory("", "N", 0, 1, {Entry(1, 7, 0)}, false)), 7u);
+  // Summed modulo 2^32.
+  EXPECT_EQ(Required(MakeDirectory("", "N", 0, 2, {Entry(1, 0xFFFFFFF0u, 0), Entry(2, 0x20, 0)})),
+            0x10u);
+}
+
+// ---- stored-entry copy -------------------------------------------------------
+
+struct Sink {
+  Bytes data;
+};
+bool Append(void* ctx, const void* buf, uint32_t n) {
+  Sink* s = static_cast<Sink*>(ctx);
+  const uint8_t* p = static_cast<const uint8_t*>(buf);
+  s->data.insert(s->data.end(), p, p + n);
+  return true;
+}
+
+int g_checks;
+size_t g_stopAfter;
+Sink* g_sink;
+std::vector<size_t> g_checkedAt;
+bool CountingCheck() {
+  ++g_checks;
+  g_checkedAt.push_back(g_sink->data.size());
+  return g_checkedAt.size() >= g_stopAfter;
+}
+
+struct CopyResult {
+  Bytes data;
+  uint32_t copied;
+  std::vector<size_t> checkedAt;
+};
+
+CopyResult Copy(const Bytes& file, uint32_t offset, uint32_t stored, size_t stopAfter = SIZE_MAX) {
+  MemorySource mem = {file.data(), file.size()};
+  Sink sink;
+  g_checks = 0;
+  g_stopAfter = stopAfter;
+  g_sink = &sink;
+  g_checkedAt.clear();
+  char buffer[kCopyBlock];
+  CopyResult r;
+  r.copied = CopyStoredBytes(MakeMemorySource(&mem), offset, stored, Append, &sink, CountingCheck, buffer);
+  r.data = sink.data;
+  r.checkedAt = g_checkedAt;
+  return r;
+}
+
+Bytes Pattern(size_t n) {
+  Bytes b(n);
+  for (size_t i = 0; i < n; ++i) b[i] = static_cast<uint8_t>(i * 7 + i / 251);
+  return b;
+}
+
+TEST(CopyStored, WritesExactlyTheStoredSize) {
+  Bytes file = Pattern(300000);
+  for (uint32_t size : {1u, 2047u, 2048u, 2049u, 4096u, 102400u, 250000u}) {
+    CopyResult r = Copy(file, 1000, size);
+    ASSERT_EQ(r.data.size(), size);
+    EXPECT_EQ(r.copied, size);
+    EXPECT_TRUE(std::equal(r.data.begin(), r.data.end(), file.begin() + 1000)) << size;
+  }
+}
+
+TEST(CopyStored, ChecksAfterTheFirstBlockAndEveryFurther102400Bytes) {
+  Bytes file = Pattern(300000);
+  EXPECT_EQ(Copy(file, 0, 2048).checkedAt, (std::vector<size_t>{2048}));
+  EXPECT_EQ(Copy(file, 0, 102400).checkedAt, (std::vector<size_t>{2048}));
+  EXPECT_EQ(Copy(file, 0, 250000).checkedAt, (std::vector<size_t>{2048, 104448, 206848}));
+}
+
+TEST(CopyStored, StopEndsTheCopyAtTheCheckPoint) {
+  Bytes file = Pattern(300000);
+  EXPECT_EQ(Copy(file, 0, 250000, 1).data.size(), 2048u);
+  EXPECT_EQ(Copy(file, 0, 250000, 2).data.size(), 104448u);
+}
+
+TEST(CopyStored, EntriesPointingOutsideTheFileGiveShorterFiles) {
+  Bytes file = Pattern(10000);
+  EXPECT_EQ(Copy(file, 9000, 5000).data.size(), 1000u);
+  EXPECT_EQ(Copy(file, 10000, 5000).data.size(), 0u);
+  EXPECT_EQ(Copy(file, 0xFFFFFFF0u, 0x100).data.size(), 0u);
+  EXPECT_EQ(Copy(file, 0x7FFFFFFFu, 0xFFFFFFFFu).data.size(), 0u);
+}
+
+}  // namespace
