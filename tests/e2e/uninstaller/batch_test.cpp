@@ -1,0 +1,167 @@
+// The uninstaller's refusals (an unusable log changes nothing and starts no
+// batch) and its self-removal batch: exact text, start parameters, and saver
+// folders whose paths hold blanks, characters outside ASCII or "%".
+#include "installation.h"
+
+#include <tlhelp32.h>
+
+using namespace e2e;
+using namespace uninst;
+
+namespace {
+
+class Handle {
+ public:
+  explicit Handle(HANDLE h) : h_(h) {}
+  ~Handle() { Close(); }
+  Handle(const Handle&) = delete;
+  Handle& operator=(const Handle&) = delete;
+  bool Ok() const { return h_ != INVALID_HANDLE_VALUE && h_ != nullptr; }
+  HANDLE Get() const { return h_; }
+  void Close() {
+    if (Ok()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+ private:
+  HANDLE h_;
+};
+
+// The child process that pid started, or 0.
+DWORD ChildOf(DWORD pid, std::string* exeName) {
+  Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0));
+  if (!snap.Ok()) return 0;
+  PROCESSENTRY32 pe;
+  pe.dwSize = sizeof pe;
+  for (BOOL ok = Process32First(snap.Get(), &pe); ok; ok = Process32Next(snap.Get(), &pe)) {
+    if (pe.th32ParentProcessID == pid) {
+      *exeName = pe.szExeFile;
+      return pe.th32ProcessID;
+    }
+  }
+  return 0;
+}
+
+DWORD FirstThreadOf(DWORD pid) {
+  Handle snap(CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0));
+  if (!snap.Ok()) return 0;
+  THREADENTRY32 te;
+  te.dwSize = sizeof te;
+  for (BOOL ok = Thread32First(snap.Get(), &te); ok; ok = Thread32Next(snap.Get(), &te))
+    if (te.th32OwnerProcessID == pid) return te.th32ThreadID;
+  return 0;
+}
+
+// A path as the batch must name it: OEM characters, "%" doubled.
+std::string BatchPath(const std::string& ansi) {
+  std::string oem(ansi.size() + 1, '\0');
+  CharToOemA(ansi.c_str(), &oem[0]);
+  oem.resize(ansi.size());
+  std::string out;
+  for (char c : oem) {
+    if (c == '%') out += '%';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+// No log, an empty one, one whose first line has no "." or no "\", one held
+// open by another process: "Program not removed", nothing changed, no batch.
+E2E_TEST(UnusableLogChangesNothing) {
+  struct Case {
+    const char* what;
+    const char* args;
+    const char* log;  // nullptr: no log at all
+  };
+  const Case cases[] = {
+      {"missing log", "", nullptr},
+      {"empty log", "/s", ""},
+      {"only line ends", "", "\r\n\r\n\n"},
+      {"no dot", "/s", "C:\\windows\\No Dot\r\nC:\\x.dat\r\n"},
+      {"no backslash", "", "No Backslash.scr\r\n"},
+      {"empty name", "/s", "C:\\windows\\.scr\r\n"},
+  };
+  int i = 0;
+  for (const Case& c : cases) {
+    Installation inst = Fabricate("Bad Log " + std::to_string(++i));
+    if (c.log) {
+      WriteLog(&inst, c.log);
+    } else {
+      E2E_REQUIRE(DeleteFileA(inst.log.c_str()));
+      inst.hasLog = false;
+    }
+    Process p = StartUninstaller(inst, c.args);
+    Answer(ExpectBox(p.Id(), "Error!!!", "Program not removed", {IDOK}), IDOK);
+    ExpectEndsQuietly(p);
+    ExpectUntouched(inst);
+    E2E_CHECK(!FileExists(kBatch)) << c.what;
+    Remove(inst);
+  }
+}
+
+E2E_TEST(LogHeldOpenChangesNothing) {
+  Installation inst = Fabricate("Held Log");
+  Handle held(CreateFileA(inst.log.c_str(), GENERIC_READ, 0, nullptr, OPEN_EXISTING, 0, nullptr));
+  E2E_REQUIRE(held.Ok());
+  Process p = StartUninstaller(inst, "/s");
+  Answer(ExpectBox(p.Id(), "Error!!!", "Program not removed", {IDOK}), IDOK);
+  ExpectEndsQuietly(p);
+  held.Close();
+  ExpectUntouched(inst);
+  Remove(inst);
+}
+
+// Saver folders the command interpreter could misread: blanks, characters
+// outside ASCII (written in the OEM character set) and "%" (which it would
+// expand unless doubled).
+E2E_TEST(UnusualFolderNamesAreRemovedExactly) {
+  const char* names[] = {"Nacht \xC4\xE9 Sky", "Sky 100% %windir% %%", "Sky%"};
+  for (const char* name : names) {
+    Installation inst = Fabricate(name);
+    Process p = StartUninstaller(inst, "/s");
+    ExpectEndsQuietly(p);
+    ExpectRemoved(inst);
+    ExpectSelfRemoved(inst);
+    Remove(inst);
+  }
+}
+
+// Holding the uninstaller's file open keeps the batch in its loop, so its text
+// and its process can be looked at; releasing it lets the batch finish.
+E2E_TEST(BatchTextAndStart) {
+  Installation inst = Fabricate("Batch 5% \xC4");
+  Handle hold(CreateFileA(inst.uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                          OPEN_EXISTING, 0, nullptr));
+  E2E_REQUIRE(hold.Ok());
+  Process p = StartUninstaller(inst, "/s");
+  ExpectEndsQuietly(p);
+  ExpectRemoved(inst);
+  E2E_REQUIRE(WaitFor([] { return FileExists(kBatch); }, 10000)) << "no batch file";
+
+  std::string text;
+  E2E_CHECK(ReadFileBytes(kBatch, &text));
+  const std::string exe = BatchPath(inst.uninstaller), folder = BatchPath(inst.folder);
+  E2E_EQ(text, ":Repeat\r\n"
+               "del \"" + exe + "\"\r\n"
+               "if exist \"" + exe + "\" goto Repeat\r\n"
+               "rmdir \"" + folder + "\"\r\n"
+               "del \"\\DelUS.bat\"\r\n");
+
+  // Its main thread waits at idle priority. (Wine ignores the priority class
+  // given to CreateProcess, so the class cannot be checked here.)
+  std::string childName;
+  DWORD child = ChildOf(p.Id(), &childName);
+  E2E_CHECK(child != 0) << "no process started by the uninstaller";
+  if (child) {
+    Handle thread(OpenThread(THREAD_QUERY_INFORMATION, FALSE, FirstThreadOf(child)));
+    E2E_CHECK(thread.Ok() && GetThreadPriority(thread.Get()) == THREAD_PRIORITY_IDLE)
+        << childName << " thread priority " << (thread.Ok() ? GetThreadPriority(thread.Get()) : 0);
+  }
+
+  E2E_CHECK(FileExists(inst.uninstaller)) << "deleted although held open";
+  hold.Close();
+  ExpectSelfRemoved(inst);
+}
+
+int main(int argc, char** argv) { return RunAll(argc, argv); }

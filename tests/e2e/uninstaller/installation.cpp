@@ -1,0 +1,129 @@
+#include "installation.h"
+
+#include <algorithm>
+
+using namespace e2e;
+
+namespace uninst {
+
+Installation Fabricate(const std::string& name, const std::string& keySuffix) {
+  Installation inst;
+  inst.name = name;
+  inst.folder = CommonAppData() + "\\Tarnwick LLC\\Moonvale\\" + name;
+  inst.engine = WindowsDir() + "\\" + name + ".scr";
+  inst.data = inst.folder + "\\" + name + ".dat";
+  inst.uninstaller = inst.folder + "\\UNINSTAL.EXE";
+  inst.movie = inst.folder + "\\FILE0000.SWF";
+  inst.log = inst.folder + "\\INSTALL.LOG";
+  inst.uninstallKey = kUninstallRoot + name + keySuffix;
+  inst.settingsKey = std::string(kSettingsParent) + "\\" + name;
+
+  E2E_REQUIRE(MakeDirs(inst.folder)) << inst.folder;
+  E2E_REQUIRE(WriteFileBytes(inst.engine, "engine of " + name));
+  E2E_REQUIRE(WriteFileBytes(inst.data, "data of " + name));
+  E2E_REQUIRE(CopyFileTo(OutFile("UNINSTAL.EXE"), inst.uninstaller)) << OutFile("UNINSTAL.EXE");
+  E2E_REQUIRE(WriteFileBytes(inst.movie, "FWS movie of " + name));
+  WriteLog(&inst, inst.engine + "\r\n" + inst.data + "\r\n" + inst.uninstaller + "\r\n" +
+                      inst.movie + "\r\n");
+
+  const std::string& k = inst.uninstallKey;
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "DisplayName", name + " Screen Saver"));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "UninstallString", inst.uninstaller, REG_EXPAND_SZ));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "InstallLocation", inst.folder, REG_EXPAND_SZ));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "DisplayIcon", inst.engine + ",-0"));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "Publisher", "Made with Tarnwick's Moonvale"));
+  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, "VersionMajor", 8));
+  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, "VersionMinor", 0));
+  E2E_REQUIRE(WriteRegDword(HKEY_CURRENT_USER, inst.settingsKey, "Sound", 1));
+  return inst;
+}
+
+void WriteLog(Installation* inst, const std::string& bytes) {
+  inst->logText = bytes;
+  E2E_REQUIRE(WriteFileBytes(inst->log, bytes)) << inst->log;
+}
+
+void Remove(const Installation& inst) {
+  RemoveTree(inst.folder);
+  DeleteFileA(inst.engine.c_str());
+  DeleteFileA(kBatch);
+  DeleteRegTree(HKEY_LOCAL_MACHINE, inst.uninstallKey);
+  DeleteRegTree(HKEY_CURRENT_USER, inst.settingsKey);
+}
+
+std::vector<int> VisibleButtons(HWND box) {
+  std::vector<int> ids;
+  for (HWND c : Children(box))
+    if (ClassOf(c) == "Button" && IsVisible(c)) ids.push_back(GetDlgCtrlID(c));
+  std::sort(ids.begin(), ids.end());
+  return ids;
+}
+
+static std::string Join(const std::vector<int>& v) {
+  std::string s;
+  for (int i : v) s += (s.empty() ? "" : ",") + std::to_string(i);
+  return "{" + s + "}";
+}
+
+void ExpectUntouched(const Installation& inst) {
+  for (const std::string& f : inst.Files()) E2E_CHECK(FileExists(f)) << "missing: " << f;
+  if (inst.hasLog) E2E_EQ(ReadFileText(inst.log), inst.logText);
+  else E2E_CHECK(!FileExists(inst.log));
+  const char* values[] = {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
+                          "Publisher",   "VersionMajor",    "VersionMinor"};
+  for (const char* v : values)
+    E2E_CHECK(ReadReg(HKEY_LOCAL_MACHINE, inst.uninstallKey, v).found) << inst.uninstallKey << " " << v;
+  E2E_EQ(ReadReg(HKEY_CURRENT_USER, inst.settingsKey, "Sound").AsDword(), 1u);
+  E2E_CHECK(!FileExists(kBatch)) << "a self-removal batch was written";
+}
+
+void ExpectRemoved(const Installation& inst) {
+  for (const std::string& f : {inst.engine, inst.data, inst.movie, inst.log})
+    E2E_CHECK(!FileExists(f)) << "still there: " << f;
+  E2E_CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, inst.uninstallKey)) << inst.uninstallKey;
+  E2E_CHECK(!RegKeyExists(HKEY_CURRENT_USER, inst.settingsKey)) << inst.settingsKey;
+  E2E_CHECK(RegKeyExists(HKEY_CURRENT_USER, kSettingsParent));
+}
+
+void ExpectSelfRemoved(const Installation& inst) {
+  bool gone = WaitFor([&] { return !FileExists(inst.uninstaller) && !DirExists(inst.folder) &&
+                                   !FileExists(kBatch); },
+                      15000);
+  E2E_CHECK(gone) << "after the batch: uninstaller " << FileExists(inst.uninstaller) << ", folder "
+                  << DirExists(inst.folder) << ", batch " << FileExists(kBatch);
+  // Only the saver folder goes; the folders above it stay.
+  E2E_CHECK(DirExists(CommonAppData() + "\\Tarnwick LLC\\Moonvale"));
+}
+
+Process StartUninstaller(const Installation& inst, const std::string& args) {
+  Process p = Start(inst.uninstaller, args);
+  E2E_REQUIRE(p.Id() != 0) << "could not start " << inst.uninstaller;
+  return p;
+}
+
+HWND ExpectBox(DWORD pid, const char* caption, const std::string& text, std::vector<int> buttons) {
+  HWND box = WaitWindow("#32770", caption, 10000, pid);
+  E2E_REQUIRE(box != nullptr) << "no message box '" << caption << "'";
+  E2E_EQ(MessageBoxText(box), text);
+  std::sort(buttons.begin(), buttons.end());
+  E2E_EQ(Join(VisibleButtons(box)), Join(buttons)) << Describe(box);
+  return box;
+}
+
+void Answer(HWND box, int id) {
+  PressButton(box, id);
+  E2E_REQUIRE(WaitGone(box, 10000)) << "the box stayed: " << Describe(box);
+}
+
+void ExpectEndsQuietly(Process& p) {
+  HWND seen = nullptr;
+  bool ended = WaitFor([&] {
+    if (!p.Running()) return true;
+    seen = FindTop("#32770", nullptr, p.Id());
+    return seen != nullptr;
+  }, 10000);
+  E2E_REQUIRE(ended && !seen) << "still running; window: " << (seen ? Describe(seen) : "none");
+  E2E_EQ(p.ExitCode(), 0u);
+}
+
+}  // namespace uninst
