@@ -2,10 +2,30 @@
 // black outside the movie, and the problem messages.
 #include "e2e.h"
 #include "saver_fixture.h"
+#include "screen_text.h"
 
 namespace {
 
 bool IsBlack(COLORREF c) { return GetRValue(c) < 8 && GetGValue(c) < 8 && GetBValue(c) < 8; }
+
+bool SameBox(const saver::Box& a, const saver::Box& b) {
+  return abs(a.left - b.left) <= 1 && abs(a.top - b.top) <= 1 && abs(a.right - b.right) <= 1 &&
+         abs(a.bottom - b.bottom) <= 1;
+}
+
+// Waits until the screen shows the expected text block (the draw-th drawing).
+void ExpectProblemText(const std::string& line1, const std::string& line2, int draw, DWORD ms) {
+  saver::Box want = saver::ExpectedTextBox(line1, line2, draw);
+  E2E_REQUIRE(!want.Empty());
+  saver::Box got;
+  bool same = e2e::WaitFor([&] { return SameBox(got = saver::BrightBoxOnScreen(), want); }, ms);
+  E2E_CHECK(same) << "text block on screen " << saver::BoxText(got) << ", expected " << saver::BoxText(want);
+}
+
+// No message box (or any other window than the saver's) from the engine.
+void ExpectOnlySaverWindow(DWORD pid, HWND saverWnd) {
+  for (HWND w : e2e::TopWindows(pid)) E2E_CHECK(w == saverWnd) << "unexpected window " << e2e::Describe(w);
+}
 
 }  // namespace
 
@@ -41,6 +61,44 @@ E2E_TEST(ShippedDataFileLaysOutAndStartsTheMovie) {
   E2E_EQ(e2e::ScreenPixel(965, 763), RGB(0, 160, 80));
   e2e::PostKey(w, 'Q');
   E2E_CHECK(p.Wait(5000));
+}
+
+E2E_TEST(MissingDataFileIsShownInTheWindow) {
+  saver::UseStandInControl();
+  saver::Installed in = saver::Install("No Data", saver::Options(), saver::MovieHeader(640, 480), false);
+  e2e::Process p = e2e::Start(in.engine, "/s");
+  HWND w = saver::FindSaverWindow(p.Id(), 10000);
+  E2E_REQUIRE(w) << e2e::DescribeScreen();
+  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 0, 5000);
+  E2E_CHECK(GetDlgItem(w, 123) == nullptr);
+  E2E_CHECK(saver::ReadLog().empty()) << "the movie control was created";
+  ExpectOnlySaverWindow(p.Id(), w);
+  e2e::SaveScreenshot("engine_missing_data");
+  // The next tick of the problem timer draws it at the next random place.
+  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 1, 10000);
+  e2e::PostKey(w, 'Q');
+  E2E_CHECK(p.Wait(5000));
+}
+
+E2E_TEST(MissingOrEmptyMovieIsShownWithItsPath) {
+  saver::UseStandInControl();
+  struct {
+    const char* what;
+    std::string movie;
+  } cases[] = {{"no movie file", ""}, {"movie starting with a zero byte", std::string("\0FWS", 4)}};
+  for (auto& c : cases) {
+    saver::ClearLog();
+    saver::Installed in = saver::Install("No Movie", saver::Options(), c.movie);
+    e2e::Process p = e2e::Start(in.engine, "/s");
+    HWND w = saver::FindSaverWindow(p.Id(), 10000);
+    E2E_REQUIRE(w) << c.what << "\n" << e2e::DescribeScreen();
+    ExpectProblemText("Could not find or access:", in.ShortFolder() + "FILE0000.SWF", 0, 5000);
+    E2E_CHECK(GetDlgItem(w, 123) == nullptr) << c.what;
+    E2E_CHECK(saver::ReadLog().empty()) << c.what << ": the movie control was created";
+    ExpectOnlySaverWindow(p.Id(), w);
+    e2e::PostKey(w, 'Q');
+    E2E_CHECK(p.Wait(5000)) << c.what;
+  }
 }
 
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
