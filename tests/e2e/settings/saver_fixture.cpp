@@ -1,0 +1,196 @@
+#include "saver_fixture.h"
+
+#include <tlhelp32.h>
+
+#include <string.h>
+
+namespace fx {
+
+std::string DataFileBytes(const DataFile& d) {
+  std::string b(11194, '\0');
+  const unsigned char header[] = {0x00, 0x08, 0x01, 0x63, 0x01, 0x00, 0x00, 0x00, 0x20, 0x03, 0x9E, 0x02};
+  memcpy(&b[0], header, sizeof header);
+  b[12] = d.hasSound ? 1 : 0;
+  memcpy(&b[654], d.name.data(), d.name.size() < 256 ? d.name.size() : 256);
+  memcpy(&b[910], d.description.data(), d.description.size() < 4096 ? d.description.size() : 4096);
+  b.resize(d.size);
+  return b;
+}
+
+std::string Saver::Key() const { return "Software\\Tarnwick LLC\\Made with Moonvale\\" + name; }
+
+Saver MakeSaver(const std::string& tag, const std::string& fileName, const DataFile* d) {
+  Saver s;
+  s.folder = "C:\\sv\\" + tag;
+  s.exe = s.folder + "\\" + fileName + ".scr";
+  s.name = d ? d->name : fileName;
+  e2e::MakeDirs(s.folder);
+  E2E_REQUIRE(e2e::CopyFileTo(e2e::OutFile("MVLFENG.scr"), s.exe)) << s.exe;
+  if (d) {
+    E2E_REQUIRE(e2e::WriteFileBytes(s.folder + "\\" + fileName + ".dat", DataFileBytes(*d)));
+  }
+  e2e::DeleteRegTree(HKEY_CURRENT_USER, s.Key());
+  return s;
+}
+
+void PlaceRecorder(const std::string& path) {
+  E2E_REQUIRE(e2e::CopyFileTo(e2e::BinFile("tests/standins/recorder/recorder.exe"), path)) << path;
+  DeleteFileA((path + ".log").c_str());
+}
+
+std::vector<std::string> RecorderLines(const std::string& path) {
+  std::vector<std::string> lines;
+  std::string text = e2e::ReadFileText(path + ".log");
+  size_t start = 0;
+  while (start < text.size()) {
+    size_t end = text.find("\r\n", start);
+    if (end == std::string::npos) end = text.size();
+    lines.push_back(text.substr(start, end - start));
+    start = end + 2;
+  }
+  return lines;
+}
+
+e2e::Process StartSaver(const Saver& s, const std::string& args) {
+  std::string cmd = "\"" + s.exe + "\"";
+  if (!args.empty()) cmd += " " + args;
+  return e2e::StartRaw(s.exe, cmd, s.folder);
+}
+
+HWND WaitSettingsDialog(const Saver& s, const e2e::Process& p) {
+  return WaitDialog((s.name + " Screen Saver").c_str(), p);
+}
+
+HWND WaitDialog(const char* caption, const e2e::Process& p) {
+  HWND w = nullptr;
+  // Found once it is shown, that is after its initialisation.
+  e2e::WaitFor([&] { return (w = e2e::FindTop("#32770", caption, p.Id())) && IsWindowVisible(w); }, 15000);
+  return w && IsWindowVisible(w) ? w : nullptr;
+}
+
+static bool ProcessRuns(const char* exeName) {
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPPROCESS, 0);
+  if (snap == INVALID_HANDLE_VALUE) return false;
+  PROCESSENTRY32 pe = {};
+  pe.dwSize = sizeof pe;
+  bool found = false;
+  for (BOOL ok = Process32First(snap, &pe); ok && !found; ok = Process32Next(snap, &pe))
+    found = lstrcmpiA(pe.szExeFile, exeName) == 0;
+  CloseHandle(snap);
+  return found;
+}
+
+bool WaitNoProcess(const char* exeName, DWORD ms) {
+  return e2e::WaitFor([&] { return !ProcessRuns(exeName); }, ms);
+}
+
+static LRESULT CALLBACK ParentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+namespace {
+struct ThreadArgs {
+  ParentWindow* self;
+  bool child;
+  HWND parent;
+};
+}  // namespace
+
+ParentWindow::ParentWindow(bool child, HWND parent) {
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  ThreadArgs* args = new ThreadArgs{this, child, parent};
+  thread_ = CreateThread(nullptr, 0, &ParentWindow::Thread, args, 0, &threadId_);
+  WaitForSingleObject(ready_, 10000);
+}
+
+DWORD WINAPI ParentWindow::Thread(void* p) {
+  ThreadArgs args = *static_cast<ThreadArgs*>(p);
+  delete static_cast<ThreadArgs*>(p);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = ParentProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  wc.lpszClassName = "MvlfTestParent";
+  RegisterClassA(&wc);
+  args.self->hwnd_ =
+      args.child ? CreateWindowExA(0, wc.lpszClassName, "", WS_CHILD | WS_VISIBLE, 10, 10, 152, 112,
+                                   args.parent, nullptr, wc.hInstance, nullptr)
+                 : CreateWindowExA(0, wc.lpszClassName, "Test parent", WS_OVERLAPPEDWINDOW | WS_VISIBLE,
+                                   700, 500, 300, 200, nullptr, nullptr, wc.hInstance, nullptr);
+  SetEvent(args.self->ready_);
+  MSG m;
+  while (GetMessageA(&m, nullptr, 0, 0) > 0) {
+    TranslateMessage(&m);
+    DispatchMessageA(&m);
+  }
+  return 0;
+}
+
+ParentWindow::~ParentWindow() {
+  if (hwnd_ && IsWindow(hwnd_)) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  else PostThreadMessageA(threadId_, WM_QUIT, 0, 0);
+  if (WaitForSingleObject(thread_, 10000) != WAIT_OBJECT_0) TerminateThread(thread_, 1);
+  CloseHandle(thread_);
+  CloseHandle(ready_);
+}
+
+RECT DialogUnits::ToPixels(int x, int y, int w, int h) const {
+  // Position and size are converted each on their own, as dialog creation does.
+  RECT r;
+  r.left = MulDiv(x, baseX, 4);
+  r.top = MulDiv(y, baseY, 8);
+  r.right = r.left + MulDiv(w, baseX, 4);
+  r.bottom = r.top + MulDiv(h, baseY, 8);
+  return r;
+}
+
+DialogUnits UnitsOf(HWND dlg, int templateWidth, int templateHeight) {
+  DialogUnits u;
+  RECT client;
+  GetClientRect(dlg, &client);
+  for (int b = 1; b < 64 && !u.baseX; ++b)
+    if (MulDiv(templateWidth, b, 4) == client.right) u.baseX = b;
+  for (int b = 1; b < 128 && !u.baseY; ++b)
+    if (MulDiv(templateHeight, b, 8) == client.bottom) u.baseY = b;
+  u.ok = u.baseX && u.baseY;
+  return u;
+}
+
+RECT ChildClientRect(HWND dlg, HWND child) {
+  RECT r;
+  GetWindowRect(child, &r);
+  MapWindowPoints(nullptr, dlg, reinterpret_cast<POINT*>(&r), 2);
+  return r;
+}
+
+int CountPixels(const RECT& r, COLORREF c) {
+  int w = r.right - r.left, h = r.bottom - r.top;
+  if (w <= 0 || h <= 0) return 0;
+  HDC screen = GetDC(nullptr);
+  HDC mem = CreateCompatibleDC(screen);
+  BITMAPINFO bi = {};
+  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+  bi.bmiHeader.biWidth = w;
+  bi.bmiHeader.biHeight = -h;
+  bi.bmiHeader.biPlanes = 1;
+  bi.bmiHeader.biBitCount = 32;
+  void* bits = nullptr;
+  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+  int n = 0;
+  if (bmp) {
+    HGDIOBJ old = SelectObject(mem, bmp);
+    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
+    GdiFlush();
+    const DWORD* px = static_cast<const DWORD*>(bits);
+    DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+    for (int i = 0; i < w * h; ++i) n += (px[i] & 0xFFFFFF) == want;
+    SelectObject(mem, old);
+    DeleteObject(bmp);
+  }
+  DeleteDC(mem);
+  ReleaseDC(nullptr, screen);
+  return n;
+}
+
+}  // namespace fx

@@ -1,0 +1,164 @@
+// Stand-in winmm.dll with one mixer device: a speakers line with a mute
+// control, driven and observed through the registry so that a test can set
+// the starting state and read what the engine did. Loaded in place of the
+// system's winmm by a DllOverrides entry for the program under test.
+//
+// HKCU\Software\MVLF Test\Fake Mixer
+//   Device    DWORD  0 or missing: no mixer device (mixerOpen fails)
+//   Channels  DWORD  the speakers line's channel count (default 2)
+//   Uniform   DWORD  non-zero: the mute control is uniform
+//   NoMute    DWORD  non-zero: the line has no mute control
+//   FailRead  DWORD  non-zero: reading the control's values fails
+//   Mute      BINARY the control's values, one DWORD per channel
+//   Log       SZ     every value read and write, appended: "get(0,0) set(1,1) "
+#include <windows.h>
+#include <mmsystem.h>
+
+// The exports below define what <mmsystem.h> declares as imports.
+#pragma GCC diagnostic ignored "-Wattributes"
+
+#include <stdio.h>
+#include <string.h>
+
+#define EXPORT extern "C" __declspec(dllexport)
+
+namespace {
+
+const char kKey[] = "Software\\MVLF Test\\Fake Mixer";
+const DWORD kLineId = 0xFFFF0000, kMuteId = 77;
+HMIXER const kHandle = reinterpret_cast<HMIXER>(0x4D58);
+
+DWORD ReadDword(const char* name, DWORD fallback) {
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return fallback;
+  DWORD v = 0, size = sizeof v, type = 0;
+  LONG r = RegQueryValueExA(k, name, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size);
+  RegCloseKey(k);
+  return r == ERROR_SUCCESS && type == REG_DWORD ? v : fallback;
+}
+
+DWORD Channels() { return ReadDword("Channels", 2); }
+
+void ReadValues(DWORD* v, DWORD n) {
+  for (DWORD i = 0; i < n; ++i) v[i] = 0;
+  HKEY k;
+  if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return;
+  DWORD size = n * sizeof(DWORD);
+  RegQueryValueExA(k, "Mute", nullptr, nullptr, reinterpret_cast<BYTE*>(v), &size);
+  RegCloseKey(k);
+}
+
+void Log(const char* what, const DWORD* v, DWORD n) {
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  char log[4096] = "";
+  DWORD size = sizeof log - 64;
+  if (RegQueryValueExA(k, "Log", nullptr, nullptr, reinterpret_cast<BYTE*>(log), &size) != ERROR_SUCCESS)
+    log[0] = '\0';
+  log[sizeof log - 64] = '\0';
+  size_t len = strlen(log);
+  len += snprintf(log + len, 32, "%s(", what);
+  for (DWORD i = 0; i < n && len < sizeof log - 24; ++i)
+    len += snprintf(log + len, 16, i ? ",%lu" : "%lu", static_cast<unsigned long>(v[i]));
+  snprintf(log + len, 4, ") ");
+  RegSetValueExA(k, "Log", 0, REG_SZ, reinterpret_cast<const BYTE*>(log), (DWORD)strlen(log) + 1);
+  RegCloseKey(k);
+}
+
+void StoreValues(const DWORD* v, DWORD n) {
+  HKEY k;
+  if (RegCreateKeyExA(HKEY_CURRENT_USER, kKey, 0, nullptr, 0, KEY_ALL_ACCESS, nullptr, &k, nullptr) !=
+      ERROR_SUCCESS)
+    return;
+  DWORD all[64];
+  DWORD total = Channels();
+  if (total > 64) total = 64;
+  ReadValues(all, total);
+  for (DWORD i = 0; i < n && i < total; ++i) all[i] = v[i];
+  RegSetValueExA(k, "Mute", 0, REG_BINARY, reinterpret_cast<const BYTE*>(all), total * sizeof(DWORD));
+  RegCloseKey(k);
+}
+
+bool IsOurs(HMIXEROBJ obj, DWORD flags) {
+  return (flags & 0xF0000000) == MIXER_OBJECTF_HMIXER &&
+         reinterpret_cast<HMIXER>(obj) == kHandle;
+}
+
+}  // namespace
+
+EXPORT MMRESULT WINAPI mixerOpen(LPHMIXER out, UINT id, DWORD_PTR, DWORD_PTR, DWORD flags) {
+  if (id != 0 || ReadDword("Device", 0) == 0 || (flags & CALLBACK_TYPEMASK) != CALLBACK_NULL)
+    return MMSYSERR_BADDEVICEID;
+  *out = kHandle;
+  return MMSYSERR_NOERROR;
+}
+
+EXPORT MMRESULT WINAPI mixerClose(HMIXER h) {
+  return h == kHandle ? MMSYSERR_NOERROR : MMSYSERR_INVALHANDLE;
+}
+
+EXPORT MMRESULT WINAPI mixerGetLineInfoA(HMIXEROBJ obj, LPMIXERLINEA line, DWORD flags) {
+  if (!IsOurs(obj, flags)) return MMSYSERR_INVALHANDLE;
+  if ((flags & MIXER_GETLINEINFOF_QUERYMASK) != MIXER_GETLINEINFOF_COMPONENTTYPE ||
+      line->cbStruct < sizeof *line || line->dwComponentType != MIXERLINE_COMPONENTTYPE_DST_SPEAKERS)
+    return MIXERR_INVALLINE;
+  line->dwDestination = 0;
+  line->dwSource = 0;
+  line->dwLineID = kLineId;
+  line->fdwLine = MIXERLINE_LINEF_ACTIVE;
+  line->cChannels = Channels();
+  line->cConnections = 0;
+  line->cControls = ReadDword("NoMute", 0) ? 0 : 1;
+  lstrcpyA(line->szShortName, "Speakers");
+  lstrcpyA(line->szName, "Speakers");
+  return MMSYSERR_NOERROR;
+}
+
+EXPORT MMRESULT WINAPI mixerGetLineControlsA(HMIXEROBJ obj, LPMIXERLINECONTROLSA lc, DWORD flags) {
+  if (!IsOurs(obj, flags)) return MMSYSERR_INVALHANDLE;
+  if ((flags & MIXER_GETLINECONTROLSF_QUERYMASK) != MIXER_GETLINECONTROLSF_ONEBYTYPE ||
+      lc->dwLineID != kLineId || lc->cControls != 1 || lc->cbmxctrl < sizeof(MIXERCONTROLA))
+    return MMSYSERR_INVALPARAM;
+  if (lc->dwControlType != MIXERCONTROL_CONTROLTYPE_MUTE || ReadDword("NoMute", 0))
+    return MIXERR_INVALCONTROL;
+  MIXERCONTROLA* c = lc->pamxctrl;
+  ZeroMemory(c, sizeof *c);
+  c->cbStruct = sizeof *c;
+  c->dwControlID = kMuteId;
+  c->dwControlType = MIXERCONTROL_CONTROLTYPE_MUTE;
+  c->fdwControl = ReadDword("Uniform", 0) ? MIXERCONTROL_CONTROLF_UNIFORM : 0;
+  lstrcpyA(c->szShortName, "Mute");
+  lstrcpyA(c->szName, "Speakers Mute");
+  c->Bounds.dwMaximum = 1;
+  return MMSYSERR_NOERROR;
+}
+
+static bool DetailsOk(const MIXERCONTROLDETAILS* d) {
+  DWORD want = ReadDword("Uniform", 0) ? 1 : Channels();
+  return d->cbStruct >= sizeof *d && d->dwControlID == kMuteId && d->cChannels == want &&
+         d->cMultipleItems == 0 && d->cbDetails == sizeof(MIXERCONTROLDETAILS_BOOLEAN) &&
+         want <= 64;
+}
+
+EXPORT MMRESULT WINAPI mixerGetControlDetailsA(HMIXEROBJ obj, LPMIXERCONTROLDETAILS d, DWORD flags) {
+  if (!IsOurs(obj, flags)) return MMSYSERR_INVALHANDLE;
+  if ((flags & MIXER_GETCONTROLDETAILSF_QUERYMASK) != MIXER_GETCONTROLDETAILSF_VALUE ||
+      !DetailsOk(d) || ReadDword("FailRead", 0))
+    return MMSYSERR_INVALPARAM;
+  DWORD* v = static_cast<DWORD*>(d->paDetails);
+  ReadValues(v, d->cChannels);
+  Log("get", v, d->cChannels);
+  return MMSYSERR_NOERROR;
+}
+
+EXPORT MMRESULT WINAPI mixerSetControlDetails(HMIXEROBJ obj, LPMIXERCONTROLDETAILS d, DWORD flags) {
+  if (!IsOurs(obj, flags)) return MMSYSERR_INVALHANDLE;
+  if ((flags & MIXER_SETCONTROLDETAILSF_QUERYMASK) != MIXER_SETCONTROLDETAILSF_VALUE || !DetailsOk(d))
+    return MMSYSERR_INVALPARAM;
+  const DWORD* v = static_cast<const DWORD*>(d->paDetails);
+  Log("set", v, d->cChannels);
+  StoreValues(v, d->cChannels);
+  return MMSYSERR_NOERROR;
+}
