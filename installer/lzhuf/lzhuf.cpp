@@ -28,7 +28,8 @@ unsigned r;
 // prnt = parent of a node, and prnt[symbol + T] = the leaf of a symbol.
 uint16_t freq[T + 1];
 uint16_t son[T];
-uint16_t prnt[T + N_CHAR];
+uint16_t prnt[T + N_CHAR + 1];  // the extra entry takes the writes for no node
+const unsigned kNoNode = T + N_CHAR;
 
 // Position code for the upper six bits of a distance, indexed by the next
 // eight bits of the stream.
@@ -168,30 +169,36 @@ void reconst() {
   }
 }
 
-// Counts one occurrence of `symbol` on its path to the root, moving each
-// node whose count now exceeds its right neighbour's past the run of equal
-// counts (exchanging the subtrees) to keep the order.
+// Moves node c, whose count k now exceeds its right neighbour's, to the end
+// l of the run of nodes that share its old count, exchanging the subtrees
+// of c and l. Returns l. Kept out of the climb's loop: most increments need
+// no move.
+__attribute__((noinline)) unsigned Exchange(unsigned c, unsigned k) {
+  unsigned l = c + 1;
+  while (k > freq[l + 1]) ++l;  // the sentinel ends the scan
+  freq[c] = freq[l];
+  freq[l] = static_cast<uint16_t>(k);
+
+  // A leaf's entry has no second child; its write goes to the spare entry.
+  unsigned i = son[c];
+  prnt[i] = static_cast<uint16_t>(l);
+  prnt[i < T ? i + 1 : kNoNode] = static_cast<uint16_t>(l);
+  unsigned j = son[l];
+  son[l] = static_cast<uint16_t>(i);
+  prnt[j] = static_cast<uint16_t>(c);
+  prnt[j < T ? j + 1 : kNoNode] = static_cast<uint16_t>(c);
+  son[c] = static_cast<uint16_t>(j);
+  return l;
+}
+
+// Counts one occurrence of `symbol` on its path to the root, keeping the
+// counts in order.
 void update(unsigned symbol) {
   if (freq[R] == MAX_FREQ) reconst();
   unsigned c = prnt[symbol + T];
   do {
     unsigned k = ++freq[c];
-    if (k > freq[c + 1]) {
-      unsigned l = c + 1;
-      while (k > freq[l + 1]) ++l;
-      freq[c] = freq[l];
-      freq[l] = static_cast<uint16_t>(k);
-
-      unsigned i = son[c];
-      prnt[i] = static_cast<uint16_t>(l);
-      if (i < T) prnt[i + 1] = static_cast<uint16_t>(l);
-      unsigned j = son[l];
-      son[l] = static_cast<uint16_t>(i);
-      prnt[j] = static_cast<uint16_t>(c);
-      if (j < T) prnt[j + 1] = static_cast<uint16_t>(c);
-      son[c] = static_cast<uint16_t>(j);
-      c = l;
-    }
+    if (__builtin_expect(k > freq[c + 1], 0)) c = Exchange(c, k);
     c = prnt[c];
   } while (c != 0);
 }
