@@ -86,7 +86,7 @@ say "Summary"
 echo "   The sample saver was packed twice, shown its title screen, installed silently from the"
 echo "   compressed package, played full screen, configured and removed without a trace."
 echo "   Pictures:"
-for p in title-screen saver-running settings-dialog; do echo "     $demo/$p.png"; done
+for p in title-screen licence-agreement saver-running settings-dialog; do echo "     $demo/$p.png"; done
 echo "   Packages (copy them to a Windows machine as they are):"
 echo "     $demo/MoonvaleSample.exe"
 echo "     $demo/MoonvaleSample-compressed.exe"

@@ -43,6 +43,13 @@ HWND WaitCaption(const char* caption, DWORD ms, DWORD pid) {
   return w;
 }
 
+// A step the rest depends on failed: show what is on screen and stop.
+[[noreturn]] void Stop(const std::string& why) {
+  printf("   stopping: %s\n   on screen:\n%s", why.c_str(), DescribeScreen().c_str());
+  printf("\n%d checks, %d failed\n", g_checked, g_failed + 1);
+  ExitProcess(1);
+}
+
 void Shot(const char* name) {
   bool ok = SaveScreenshot(name);
   Check(ok, std::string("screenshot ") + name + ".png");
@@ -78,7 +85,7 @@ int main(int argc, char** argv) {
                         "ThreadingModel", "Apartment");
   Check(reg, "STAND-IN movie control (not a Flash Player) registered under the Shockwave Flash class id");
 
-  Step("Title screen (interactive installer, answered No at the start prompt)");
+  Step("Title screen (interactive installer, answered Cancel at the start prompt)");
   {
     Process p = Start(work + "\\Setup.exe", "");
     HWND title = WaitWindow("MVLInstallClass", nullptr, 20000, p.Id());
@@ -91,8 +98,9 @@ int main(int argc, char** argv) {
     }, 20000);
     Check(prompt != nullptr, "start prompt: \"" + (prompt ? MessageBoxText(prompt) : "") + "\"");
     Shot("title-screen");
-    if (prompt) PressButton(prompt, IDNO);
-    Check(p.Wait(20000), "installer ended after No");
+    if (!prompt) Stop("no start prompt");
+    PressButton(prompt, IDCANCEL);
+    Check(p.Wait(20000), "installer ended after Cancel");
     Check(!FileExists(engine), "nothing installed: " + engine + " absent");
   }
 
@@ -100,10 +108,19 @@ int main(int argc, char** argv) {
   {
     DWORD start = GetTickCount();
     Process p = Start(work + "\\SetupZ.exe", "/s");
+    // The licence agreement is shown in both modes; the demo accepts it.
+    HWND licence = WaitCaption("License Agreement", 20000, p.Id());
+    Check(licence != nullptr, "licence agreement shown (it is shown in silent mode too)");
+    if (licence) {
+      Shot("licence-agreement");
+      PressButton(licence, IDOK);
+      Check(true, "licence accepted");
+    }
     bool ended = false;
-    while (!(ended = p.Wait(5000)) && GetTickCount() - start < 120000)
+    while (!(ended = p.Wait(5000)) && GetTickCount() - start < 60000)
       Progress("installing", GetTickCount() - start);
-    Check(ended && p.ExitCode() == 0, "installer ended with exit code 0");
+    if (!ended) Stop("the silent installation did not end within 60 s");
+    Check(p.ExitCode() == 0, "installer ended with exit code 0");
     Check(FileExists(engine), "engine installed as " + engine);
     Check(FileExists(folder + "\\" + name + ".dat"), "data file " + folder + "\\" + name + ".dat");
     Check(FileExists(folder + "\\UNINSTAL.EXE"), "uninstaller " + folder + "\\UNINSTAL.EXE");
@@ -139,7 +156,8 @@ int main(int argc, char** argv) {
       }
       return saver != nullptr;
     }, 20000);
-    Check(saver != nullptr, "full-screen saver window shown");
+    if (!saver) Stop("no full-screen saver window");
+    Check(true, "full-screen saver window shown");
     HWND movie = nullptr;
     WaitFor([&] {
       if (saver)
@@ -168,7 +186,8 @@ int main(int argc, char** argv) {
     Process p = Start(engine, "/c", windir);
     std::string caption = name + " Screen Saver";
     HWND dlg = WaitCaption(caption.c_str(), 20000, p.Id());
-    Check(dlg != nullptr, "settings dialog \"" + caption + "\" shown");
+    if (!dlg) Stop("no settings dialog");
+    Check(true, "settings dialog \"" + caption + "\" shown");
     if (dlg) {
       Check(ItemText(dlg, 1000) == name, "saver name shown: \"" + ItemText(dlg, 1000) + "\"");
       Sleep(500);  // the banner is painted after the dialog appears
