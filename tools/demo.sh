@@ -58,6 +58,10 @@ boot=$!
 t=0
 while kill -0 $boot 2>/dev/null; do sleep 1; t=$((t + 1)); [ $((t % 5)) -eq 0 ] && echo "   ... wineboot ($t s)"; done
 wait $boot || fail "wineboot failed (see $demo/wineboot.log)"
+# A Wine virtual desktop the size of the display draws title bars (Xvfb has no
+# window manager), so the pictures show the windows as a user sees them.
+wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d 1024x768 /f >/dev/null 2>&1
 wineserver -w
 
 say "Starting a private X display and the Wine server"
