@@ -151,6 +151,79 @@ HWND WaitControl(HWND saverWnd, DWORD ms) {
   return c;
 }
 
+bool Running::StillRunning() { return !process.Wait(400) && IsWindow(window); }
+
+void Running::Send(HWND to, UINT msg, WPARAM wp, LPARAM lp) {
+  DWORD_PTR r;
+  SendMessageTimeoutA(to, msg, wp, lp, SMTO_NORMAL, 3000, &r);
+}
+
+void Running::Key(HWND to, UINT vk) { Send(to, WM_KEYDOWN, vk, 1); }
+
+void Running::SysKey(HWND to, UINT vk) { Send(to, WM_SYSKEYDOWN, vk, 1 | (1 << 29)); }
+
+Running StartFullScreen(const Installed& in, const std::string& args) {
+  Running r;
+  r.process = e2e::Start(in.engine, args);
+  r.window = FindSaverWindow(r.process.Id(), 10000);
+  E2E_REQUIRE(r.window) << e2e::DescribeScreen();
+  r.control = WaitControl(r.window, 10000);
+  E2E_REQUIRE(r.control) << e2e::Describe(r.window);
+  // The properties are set right after the control is made: wait for the last.
+  e2e::WaitFor([] { return LogLines("put 106").size() == 1; }, 5000);
+  return r;
+}
+
+namespace {
+LRESULT CALLBACK HostProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_APP) {
+    SetForegroundWindow(w);
+    SetActiveWindow(w);
+    return 0;
+  }
+  if (msg == WM_DESTROY) PostQuitMessage(0);
+  return DefWindowProcA(w, msg, wp, lp);
+}
+}  // namespace
+
+HostWindow::HostWindow(int x, int y, int width, int height) : x_(x), y_(y), w_(width), h_(height) {
+  ready_ = CreateEventA(nullptr, TRUE, FALSE, nullptr);
+  thread_ = CreateThread(nullptr, 0, Thread, this, 0, nullptr);
+  WaitForSingleObject(ready_, 10000);
+}
+
+HostWindow::~HostWindow() {
+  if (hwnd_) PostMessageA(hwnd_, WM_CLOSE, 0, 0);
+  WaitForSingleObject(thread_, 10000);
+  CloseHandle(thread_);
+  CloseHandle(ready_);
+}
+
+void HostWindow::Activate() { PostMessageA(hwnd_, WM_APP, 0, 0); }
+
+DWORD WINAPI HostWindow::Thread(LPVOID p) {
+  HostWindow* self = static_cast<HostWindow*>(p);
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = HostProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH));
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "EngineTestHost";
+  RegisterClassA(&wc);
+  RECT r = {0, 0, self->w_, self->h_};
+  AdjustWindowRect(&r, WS_POPUP | WS_BORDER, FALSE);
+  self->hwnd_ = CreateWindowExA(0, wc.lpszClassName, "Engine test host", WS_POPUP | WS_BORDER | WS_VISIBLE,
+                                self->x_, self->y_, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                wc.hInstance, nullptr);
+  SetEvent(self->ready_);
+  MSG msg;
+  while (GetMessageA(&msg, nullptr, 0, 0) > 0) {
+    TranslateMessage(&msg);
+    DispatchMessageA(&msg);
+  }
+  return 0;
+}
+
 void SetWindows98(const std::string& exeName) {
   E2E_REQUIRE(e2e::WriteRegSz(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\" + exeName, "Version", "win98"));
 }

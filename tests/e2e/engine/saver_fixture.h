@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "e2e.h"
+
 namespace saver {
 
 // The data file's options; the defaults are the header the installer ships:
@@ -52,6 +54,40 @@ std::vector<std::string> LogLines(const std::string& prefix);
 HWND FindSaverWindow(DWORD pid, DWORD ms);
 // The movie control: child 123 of the saver window, once it exists.
 HWND WaitControl(HWND saverWnd, DWORD ms);
+
+// A running full-screen saver with its window and (when made) its control.
+struct Running {
+  e2e::Process process;
+  HWND window = nullptr;
+  HWND control = nullptr;
+  // Still running a moment after the last input (a bounded wait: the
+  // engine posts its close request to itself at once when it takes one).
+  bool StillRunning();
+  bool Ends(DWORD ms = 5000) { return process.Wait(ms); }
+  // Input sent (not posted) to a window of the saver: handled when this returns.
+  void Key(HWND to, UINT vk);
+  void SysKey(HWND to, UINT vk);
+  void Send(HWND to, UINT msg, WPARAM wp = 0, LPARAM lp = 0);
+};
+// Starts in.engine with args and waits for the window and the control.
+Running StartFullScreen(const Installed& in, const std::string& args = "/s");
+
+// A top-level window on its own thread, pumping its messages (a preview
+// parent, or another program's window that takes the activation).
+class HostWindow {
+ public:
+  // Client area width x height at (x, y).
+  HostWindow(int x, int y, int width, int height);
+  ~HostWindow();
+  HWND hwnd() const { return hwnd_; }
+  void Activate();  // makes it the foreground window, from its own thread
+ private:
+  static DWORD WINAPI Thread(LPVOID self);
+  int x_, y_, w_, h_;
+  HANDLE thread_ = nullptr;
+  HANDLE ready_ = nullptr;
+  HWND hwnd_ = nullptr;
+};
 
 // Marks the saver's engine file name as running on Windows 98 for Wine.
 void SetWindows98(const std::string& exeName);
