@@ -119,8 +119,15 @@ E2E_TEST(MouseThresholdFiftyKeepsFiftyOneEnds) {
 
 E2E_TEST(MouseOverTheMovieGoesToTheMovie) {
   saver::Installed in = InstallWith(saver::Options());  // mouseEndsSaver 0
-  SetCursorPos(512, 384);
+  RECT work;
+  E2E_REQUIRE(SystemParametersInfoA(SPI_GETWORKAREA, 0, &work, 0));
+  POINT middle = {(work.right - work.left) / 2, (work.bottom - work.top) / 2};
+  // Near the middle, so the engine's own move there stays within the threshold.
+  SetCursorPos(middle.x + 30, middle.y - 30);
   saver::Running s = saver::StartFullScreen(in);
+  POINT now;
+  E2E_CHECK(e2e::WaitFor([&] { return GetCursorPos(&now) && now.x == middle.x && now.y == middle.y; }, 3000))
+      << "the cursor was not put in the middle of the work area";
   e2e::MoveMouseTo(900, 700);
   E2E_CHECK(e2e::WaitFor([] { return !saver::LogLines("mousemove").empty(); }, 3000));
   E2E_CHECK(s.StillRunning()) << "moving within the movie must not end the saver";

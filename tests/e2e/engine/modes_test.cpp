@@ -30,4 +30,43 @@ E2E_TEST(PasswordModeCallsThePasswordChangeAndEnds) {
   E2E_CHECK(e2e::TopWindows(p.Id()).empty());
 }
 
+E2E_TEST(EngineCarriesItsResources) {
+  std::string engine = e2e::OutFile("MVLFENG.scr");
+  HMODULE m = LoadLibraryExA(engine.c_str(), nullptr, LOAD_LIBRARY_AS_DATAFILE);
+  E2E_REQUIRE(m);
+  E2E_CHECK(FindResourceA(m, MAKEINTRESOURCEA(1), MAKEINTRESOURCEA(24))) << "no manifest";
+  E2E_CHECK(FindResourceA(m, MAKEINTRESOURCEA(128), RT_GROUP_ICON)) << "no icon 128";
+  // Cursor 130: one 32 x 32 monochrome image, hot spot 0, 0, every pixel transparent.
+  HRSRC group = FindResourceA(m, MAKEINTRESOURCEA(130), RT_GROUP_CURSOR);
+  E2E_REQUIRE(group) << "no cursor 130";
+  const BYTE* dir = static_cast<const BYTE*>(LockResource(LoadResource(m, group)));
+  E2E_REQUIRE_EQ(*reinterpret_cast<const WORD*>(dir + 4), 1);
+  WORD imageId = *reinterpret_cast<const WORD*>(dir + 6 + 12);
+  HRSRC image = FindResourceA(m, MAKEINTRESOURCEA(imageId), RT_CURSOR);
+  E2E_REQUIRE(image);
+  const BYTE* cur = static_cast<const BYTE*>(LockResource(LoadResource(m, image)));
+  const WORD* hot = reinterpret_cast<const WORD*>(cur);
+  const BITMAPINFOHEADER* bi = reinterpret_cast<const BITMAPINFOHEADER*>(cur + 4);
+  E2E_EQ(hot[0], 0);
+  E2E_EQ(hot[1], 0);
+  E2E_EQ(bi->biWidth, 32);
+  E2E_EQ(bi->biHeight, 64);
+  E2E_EQ(bi->biBitCount, 1);
+  const BYTE* xorMask = cur + 4 + bi->biSize + 2 * sizeof(RGBQUAD);
+  const BYTE* andMask = xorMask + 128;
+  bool transparent = true;
+  for (int i = 0; i < 128; ++i) transparent = transparent && xorMask[i] == 0 && andMask[i] == 0xFF;
+  E2E_CHECK(transparent) << "cursor 130 has visible pixels";
+  FreeLibrary(m);
+
+  DWORD unused = 0, size = GetFileVersionInfoSizeA(engine.c_str(), &unused);
+  E2E_REQUIRE(size > 0) << "no version resource";
+  std::string data(size, '\0');
+  E2E_REQUIRE(GetFileVersionInfoA(engine.c_str(), 0, size, &data[0]));
+  VS_FIXEDFILEINFO* fixed = nullptr;
+  UINT len = 0;
+  E2E_REQUIRE(VerQueryValueA(&data[0], "\\", reinterpret_cast<void**>(&fixed), &len) && fixed);
+  E2E_EQ(HIWORD(fixed->dwFileVersionMS), 8);
+}
+
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }

@@ -201,6 +201,7 @@ HostWindow::~HostWindow() {
 
 void HostWindow::Activate() { PostMessageA(hwnd_, WM_APP, 0, 0); }
 
+
 DWORD WINAPI HostWindow::Thread(LPVOID p) {
   HostWindow* self = static_cast<HostWindow*>(p);
   WNDCLASSA wc = {};
