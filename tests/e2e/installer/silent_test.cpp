@@ -1,0 +1,156 @@
+// Silent installations (switch /s): every file at its destination with its
+// exact content, the install log, the uninstall entry with its value types,
+// the screen saver selection, and the Flash Player messages that silent mode
+// still shows.
+#include "install_fixture.h"
+
+using namespace e2e;
+using namespace inst;
+
+namespace {
+
+std::string Bytes(const std::string& path) {
+  std::string data;
+  ReadFileBytes(path, &data);
+  return data;
+}
+
+std::string ShortPath(const std::string& path) {
+  char buf[MAX_PATH];
+  DWORD n = GetShortPathNameA(path.c_str(), buf, sizeof buf);
+  return n && n < sizeof buf ? std::string(buf, n) : std::string();
+}
+
+// As saved to the user profile (this process's own system parameters are cached).
+bool ScreenSaverActive() {
+  return ReadReg(HKEY_CURRENT_USER, "Control Panel\\Desktop", "ScreenSaveActive").AsString() == "1";
+}
+
+// Everything one or more silent runs of "plain" leave behind.
+void CheckInstalledPlain(int runs = 1) {
+  struct {
+    std::string installed, source;
+    size_t size;
+  } files[] = {
+      {EnginePath(), BinFile("tests/standins/launchrec/launchrec.exe"), 0},
+      {InSaverFolder("Night Sky.dat"), PackageFile("night.dat"), 11194},
+      {InSaverFolder("UNINSTAL.EXE"), OutFile("UNINSTAL.EXE"), 0},
+      {InSaverFolder("FILE0000.SWF"), PackageFile("movie.swf"), 2048},
+      {InSaverFolder("FILE0001.TXT"), PackageFile("extra.txt"), 2049},
+  };
+  for (const auto& f : files) {
+    std::string got = Bytes(f.installed), want = Bytes(f.source);
+    E2E_CHECK(!want.empty()) << f.source;
+    E2E_CHECK(got == want) << f.installed << ": " << got.size() << " bytes, expected " << want.size();
+    if (f.size) {
+      E2E_EQ(got.size(), f.size);
+    }
+  }
+  std::string log;
+  for (int i = 0; i < runs; ++i) log += ExpectedLog();
+  E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")), log);
+
+  std::string folder = SaverFolder();
+  struct {
+    const char* name;
+    DWORD type;
+    std::string data;
+  } values[] = {
+      {"DisplayName", REG_SZ, std::string("Night Sky Screen Saver", 23)},
+      {"UninstallString", REG_EXPAND_SZ, folder + "\\UNINSTAL.EXE" + std::string(1, '\0')},
+      {"InstallLocation", REG_EXPAND_SZ, folder + std::string(1, '\0')},
+      {"DisplayIcon", REG_SZ, EnginePath() + ",-0" + std::string(1, '\0')},
+      {"Publisher", REG_SZ, std::string("Made with Tarnwick's Moonvale", 30)},
+      {"VersionMajor", REG_DWORD, std::string("\x08\0\0\0", 4)},
+      {"VersionMinor", REG_DWORD, std::string("\0\0\0\0", 4)},
+  };
+  for (const auto& v : values) {
+    RegValue r = ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, v.name);
+    E2E_CHECK(r.found) << v.name;
+    E2E_CHECK(r.type == v.type) << v.name << " is " << RegTypeName(r.type);
+    E2E_CHECK(r.data == v.data) << v.name << " = " << r.AsString();
+  }
+
+  char selected[MAX_PATH] = "";
+  GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", selected, sizeof selected, "system.ini");
+  E2E_EQ(std::string(selected), ShortPath(EnginePath()));
+  E2E_CHECK(std::string(selected).find(' ') == std::string::npos) << selected;
+  E2E_CHECK(ScreenSaverActive());
+}
+
+E2E_TEST(SilentInstallPlacesEverything) {
+  Reset();
+  RegisterFlash("flashver6");
+  E2E_REQUIRE(!ScreenSaverActive());
+  Process p = StartInstaller("plain", "/s");
+  E2E_REQUIRE(p.Wait(60000)) << "the installer did not finish";
+  E2E_EQ(p.ExitCode(), 0u);
+  CheckInstalledPlain();
+  E2E_CHECK(LaunchLog().empty()) << "silent mode must not start the engine";
+}
+
+E2E_TEST(SilentReinstallReplacesFilesAndAppendsTheLog) {
+  Reset();
+  RegisterFlash("flashver6");
+  {
+    Process p = StartInstaller("plain", "-S");
+    E2E_REQUIRE(p.Wait(60000));
+  }
+  WriteFileBytes(EnginePath(), "changed");
+  WriteFileBytes(InSaverFolder("FILE0000.SWF"), "changed");
+  Process p = StartInstaller("plain", "/s");
+  E2E_REQUIRE(p.Wait(60000)) << "no question expected in silent mode";
+  CheckInstalledPlain(2);
+}
+
+E2E_TEST(SilentModeStillShowsFlashPlayerMessages) {
+  struct {
+    const char* standin;
+    const char* caption;
+    const char* text;
+    int button;
+  } cases[] = {
+      {nullptr, "Install Latest Flash Player",
+       "It appears that you do not have the Macromedia Flash Player installed. Without it, you "
+       "will not be able to run this program. Click on the OK button below to download the "
+       "installer from \"" MVLF_FLASH_PLAYER_URL "\". If you wish to do this at a later time, "
+       "click Cancel.\r\n\r\nMacromedia Flash is a trademark of Macromedia, Inc.",
+       IDCANCEL},
+      // A version block in another code page does not count.
+      {"flashver6us", "Install Latest Flash Player", nullptr, IDCANCEL},
+      {"flashver5", "Install Latest Flash Player",
+       "This screen saver was designed to work with a more recent version of Macromedia's Flash "
+       "Player. If you experience any problems, make sure to click on Troubleshooting in this "
+       "screen saver's Settings dialog.\r\n\r\nMacromedia Flash is a trademark of Macromedia, Inc.",
+       IDOK},
+  };
+  std::string missingText = cases[0].text;
+  for (const auto& c : cases) {
+    Reset();
+    RegisterFlash(c.standin);
+    Process p = StartInstaller("plain", "/s");
+    HWND box = WaitBox(p, c.caption);
+    E2E_REQUIRE(box) << (c.standin ? c.standin : "no Flash Player");
+    E2E_EQ(MessageBoxText(box), c.text ? std::string(c.text) : missingText);
+    E2E_CHECK(!IsVisible(FindTop("MVLInstallClass", nullptr, p.Id()))) << "the title window shows";
+    PressButton(box, c.button);
+    E2E_REQUIRE(p.Wait(20000)) << "silent mode stops after the Flash Player check";
+    E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")), ExpectedLog());
+    E2E_CHECK(LaunchLog().empty());
+  }
+}
+
+E2E_TEST(PackageWithoutMovieNeedsNoFlashVersion) {
+  Reset();
+  RegisterFlash("flashver5");  // any installed version passes when there is no movie
+  Process p = StartInstaller("three", "/s");
+  E2E_REQUIRE(p.Wait(60000)) << "no message expected";
+  std::string f = SaverFolder() + "\\";
+  E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")),
+         EnginePath() + "\r\n" + f + "Night Sky.dat\r\n" + f + "UNINSTAL.EXE\r\n");
+  E2E_CHECK(!FileExists(InSaverFolder("FILE0000.SWF")));
+}
+
+}  // namespace
+
+int main(int argc, char** argv) { return RunAll(argc, argv); }
