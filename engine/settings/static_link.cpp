@@ -46,6 +46,9 @@ HBRUSH CStaticLink::CtlColor(HDC dc, UINT) {
     if (::GetObjectA(font, sizeof lf, &lf) == sizeof lf) {
       lf.lfUnderline = TRUE;
       m_underlineFont = ::CreateFontIndirectA(&lf);
+      // Statics that select their own font after this message (as Wine's
+      // do) draw with it too.
+      if (m_underlineFont) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_underlineFont), FALSE);
     }
   }
   if (m_underlineFont) ::SelectObject(dc, m_underlineFont);
@@ -91,10 +94,12 @@ class RegistryClasses final : public ClassesReader {
   HKEY m_root;
 };
 
+// The shell's own error box stays off: a failure is reported once, by OpenURL.
 BOOL ShellOpen(const char* file, const char* parameters) {
   SHELLEXECUTEINFOA sei;
   ZeroMemory(&sei, sizeof sei);
   sei.cbSize = sizeof sei;
+  sei.fMask = SEE_MASK_FLAG_NO_UI;
   sei.lpVerb = "open";
   sei.lpFile = file;
   sei.lpParameters = parameters;

@@ -4,6 +4,8 @@
 
 #include <string.h>
 
+#include <vector>
+
 namespace fx {
 
 std::string DataFileBytes(const DataFile& d) {
@@ -164,9 +166,11 @@ RECT ChildClientRect(HWND dlg, HWND child) {
   return r;
 }
 
-int CountPixels(const RECT& r, COLORREF c) {
+// The pixels of a screen rectangle, as 32-bit values row by row.
+static std::vector<DWORD> Capture(const RECT& r) {
   int w = r.right - r.left, h = r.bottom - r.top;
-  if (w <= 0 || h <= 0) return 0;
+  std::vector<DWORD> out;
+  if (w <= 0 || h <= 0) return out;
   HDC screen = GetDC(nullptr);
   HDC mem = CreateCompatibleDC(screen);
   BITMAPINFO bi = {};
@@ -177,20 +181,52 @@ int CountPixels(const RECT& r, COLORREF c) {
   bi.bmiHeader.biBitCount = 32;
   void* bits = nullptr;
   HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  int n = 0;
   if (bmp) {
     HGDIOBJ old = SelectObject(mem, bmp);
     BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
     GdiFlush();
     const DWORD* px = static_cast<const DWORD*>(bits);
-    DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-    for (int i = 0; i < w * h; ++i) n += (px[i] & 0xFFFFFF) == want;
+    out.assign(px, px + w * h);
     SelectObject(mem, old);
     DeleteObject(bmp);
   }
   DeleteDC(mem);
   ReleaseDC(nullptr, screen);
+  return out;
+}
+
+int CountPixels(const RECT& r, COLORREF c) {
+  DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  int n = 0;
+  for (DWORD px : Capture(r)) n += (px & 0xFFFFFF) == want;
   return n;
+}
+
+int LongestRun(const RECT& r, COLORREF c) {
+  DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
+  std::vector<DWORD> px = Capture(r);
+  int w = r.right - r.left, best = 0;
+  for (size_t row = 0; w > 0 && row * w < px.size(); ++row)
+    for (int x = 0, run = 0; x < w; ++x) {
+      run = (px[row * w + x] & 0xFFFFFF) == want ? run + 1 : 0;
+      if (run > best) best = run;
+    }
+  return best;
+}
+
+bool Screenshot(HWND w, const char* name) {
+  UpdateWindow(w);
+  for (HWND c : e2e::Children(w)) UpdateWindow(c);
+  RECT r;
+  GetWindowRect(w, &r);
+  std::vector<DWORD> last = Capture(r);
+  e2e::WaitFor([&] {
+    std::vector<DWORD> now = Capture(r);
+    bool same = now == last;
+    last.swap(now);
+    return same;
+  }, 3000);
+  return e2e::SaveScreenshot(name);
 }
 
 }  // namespace fx

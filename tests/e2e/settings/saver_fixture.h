@@ -74,7 +74,13 @@ struct DialogUnits {
 DialogUnits UnitsOf(HWND dlg, int templateWidth, int templateHeight);
 RECT ChildClientRect(HWND dlg, HWND child);
 
-// Pixels of colour c inside the screen rectangle r.
+// Pixels of colour c inside the screen rectangle r; the longest horizontal
+// run of them (an underline spans the whole text).
 int CountPixels(const RECT& screenRect, COLORREF c);
+int LongestRun(const RECT& screenRect, COLORREF c);
+
+// Has w and its children paint what is pending, waits until two captures of
+// w's rectangle agree, then saves a screenshot as artifact `name`.
+bool Screenshot(HWND w, const char* name);
 
 }  // namespace fx

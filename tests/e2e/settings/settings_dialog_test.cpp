@@ -92,7 +92,7 @@ E2E_TEST(DialogShowsTheSaverAsTheTemplateDescribes) {
   credit = GetWindow(credit, GW_HWNDNEXT);
   E2E_CHECK(e2e::Text(credit).find("Moonvale") != std::string::npos) << e2e::Text(credit);
 
-  e2e::SaveScreenshot("settings_dialog_no_sound");
+  fx::Screenshot(dlg, "settings_dialog_no_sound");
   EndWith(dlg, IDCANCEL, p);
 }
 

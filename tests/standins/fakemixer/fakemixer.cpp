@@ -43,8 +43,11 @@ void ReadValues(DWORD* v, DWORD n) {
   for (DWORD i = 0; i < n; ++i) v[i] = 0;
   HKEY k;
   if (RegOpenKeyExA(HKEY_CURRENT_USER, kKey, 0, KEY_READ, &k) != ERROR_SUCCESS) return;
-  DWORD size = n * sizeof(DWORD);
-  RegQueryValueExA(k, "Mute", nullptr, nullptr, reinterpret_cast<BYTE*>(v), &size);
+  // The stored value may hold more (or fewer) values than asked for.
+  DWORD all[65] = {};
+  DWORD size = sizeof all;
+  if (RegQueryValueExA(k, "Mute", nullptr, nullptr, reinterpret_cast<BYTE*>(all), &size) == ERROR_SUCCESS)
+    for (DWORD i = 0; i < n && i < size / sizeof(DWORD); ++i) v[i] = all[i];
   RegCloseKey(k);
 }
 
