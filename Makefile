@@ -44,5 +44,9 @@ bench: setup
 	@$(CMAKE) --build $(B)/bench -j $(JOBS)
 	@bash tools/bench.sh $(B)/bench
 
+# Longer fuzzing of the decoder and the encoder (FUZZ_SECONDS per target, default 120).
+fuzz: host
+	@$(CMAKE) --build $(HOST) --target fuzz-long
+
 clean:
 	rm -rf $(B) out

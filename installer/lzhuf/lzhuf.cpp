@@ -99,11 +99,25 @@ inline void Fill() {
   }
 }
 
-inline unsigned GetBit() {
-  Fill();
-  unsigned bit = getbuf >> 31;
-  getbuf <<= 1;
-  --getlen;
+// A working copy of the bit buffer, kept in registers through a tree walk.
+struct Bits {
+  uint32_t buf;
+  unsigned len;
+};
+
+// One bit; refills when the copy has run dry (a code deeper than the bits
+// held after the last refill).
+inline unsigned GetBit(Bits& b) {
+  if (b.len == 0) {
+    getbuf = 0;
+    getlen = 0;
+    Fill();
+    b.buf = getbuf;
+    b.len = getlen;
+  }
+  unsigned bit = b.buf >> 31;
+  b.buf <<= 1;
+  --b.len;
   return bit;
 }
 
@@ -203,27 +217,14 @@ void update(unsigned symbol) {
   } while (c != 0);
 }
 
-// Walks the tree from the root, one bit per level. Codes can be deeper than
-// the bits held after a refill, so the walk refills when the buffer runs dry.
+// Walks the tree from the root, one bit per level.
 unsigned DecodeChar() {
   Fill();
-  uint32_t buf = getbuf;
-  unsigned len = getlen;
+  Bits bits = {getbuf, getlen};
   unsigned c = son[R];
-  while (c < T) {
-    if (len == 0) {
-      getbuf = 0;
-      getlen = 0;
-      Fill();
-      buf = getbuf;
-      len = getlen;
-    }
-    c = son[c + (buf >> 31)];
-    buf <<= 1;
-    --len;
-  }
-  getbuf = buf;
-  getlen = len;
+  while (c < T) c = son[c + GetBit(bits)];
+  getbuf = bits.buf;
+  getlen = bits.len;
   c -= T;
   update(c);
   return c;
