@@ -172,12 +172,13 @@ E2E_TEST(ControlPanelFollowsOkOnlyWithoutParent) {
   char ownerArg[32];
   snprintf(ownerArg, sizeof ownerArg, "/c:%lu", static_cast<unsigned long>(reinterpret_cast<UINT_PTR>(owner.hwnd())));
 
-  struct Case { const char* args; int button; bool panel; };
+  struct Case { const char* args; int button; bool panel; };  // button: IDOK, IDCANCEL or the Esc key
   const Case cases[] = {
       {ownerArg, IDOK, false},
       {"/c:0", IDOK, false},
       {"/c", IDOK, false},
       {"", IDCANCEL, false},
+      {"", VK_ESCAPE, false},
       {"", IDOK, true},
   };
   for (const Case& c : cases) {
@@ -187,7 +188,12 @@ E2E_TEST(ControlPanelFollowsOkOnlyWithoutParent) {
     if (c.args == ownerArg) {
       E2E_CHECK(GetWindow(dlg, GW_OWNER) == owner.hwnd()) << "not owned by the named window";
     }
-    EndWith(dlg, c.button, p);
+    if (c.button == VK_ESCAPE) {
+      e2e::SendKeys(dlg, {VK_ESCAPE});
+      E2E_REQUIRE(p.Wait(15000)) << "Esc did not close the dialog";
+    } else {
+      EndWith(dlg, c.button, p);
+    }
     E2E_CHECK(fx::WaitNoProcess("control.exe", 15000));
     std::vector<std::string> lines = fx::RecorderLines(control);
     if (!c.panel) {
@@ -197,8 +203,11 @@ E2E_TEST(ControlPanelFollowsOkOnlyWithoutParent) {
       E2E_EQ(lines[0], "show=1 control.exe desk.cpl,@0,1");
     }
     // OK stores the choice whether or not the panel follows.
+    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), "Sound");
     if (c.button == IDOK) {
-      E2E_EQ(e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), "Sound").AsDword(), 1u);
+      E2E_CHECK(v.found && v.AsDword() == 1u) << "args \"" << c.args << "\"";
+    } else {
+      E2E_CHECK(!v.found) << "args \"" << c.args << "\": written on leaving without OK";
     }
     e2e::DeleteRegTree(HKEY_CURRENT_USER, s.Key());
   }
