@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "lzenc.h"
+#include "lzhuf.h"
 #include "packwriter.h"
 
 namespace {
@@ -21,10 +23,13 @@ const char kUsage[] =
     "  list      show a package's directory\n"
     "  extract   write a package's entries under their installed names\n"
     "  datafile  write a saver data file\n"
+    "  compress  compress a file into a raw LZHUF stream\n"
+    "  expand    expand a raw LZHUF stream\n"
     "'mvlf-pack COMMAND --help' describes each command.\n";
 
 const char kBuildHelp[] =
-    "usage: mvlf-pack build --stub STUB --name NAME [--licence FILE] [--directx] --out PKG\n"
+    "usage: mvlf-pack build --stub STUB --name NAME [--licence FILE] [--directx] [--compress]\n"
+    "                       --out PKG\n"
     "                       ENGINE DATAFILE UNINSTALLER [CONTENT[:SUFFIX] ...]\n"
     "Fills the package directory into a copy of STUB and appends the files as stored\n"
     "entries in this order. The first content file is the movie. SUFFIX is the entry's\n"
@@ -32,17 +37,30 @@ const char kBuildHelp[] =
     "  --name NAME      the saver's name (1 to 259 characters)\n"
     "  --licence FILE   licence text shown before copying (LF line ends become CR LF)\n"
     "  --directx        check for DirectX 7 after an interactive installation\n"
+    "  --compress       store every entry as an LZHUF stream, expanded when installed\n"
     "A licence too long for the stub's free room grows its resource section.\n";
 
 const char kListHelp[] =
     "usage: mvlf-pack list PKG\n"
     "Shows the licence length, saver name, DirectX flag and every entry with its index,\n"
-    "offset, stored and unpacked size, name field, role and installed name.\n";
+    "offset, stored and unpacked size, form (stored or LZHUF), name field, role and\n"
+    "installed name.\n";
 
 const char kExtractHelp[] =
     "usage: mvlf-pack extract PKG DIR\n"
     "Writes each entry into DIR under the file name the installer gives it\n"
-    "(NAME.scr, NAME.dat, UNINSTAL.EXE, FILE0000.SWF, ...).\n";
+    "(NAME.scr, NAME.dat, UNINSTAL.EXE, FILE0000.SWF, ...), expanding compressed\n"
+    "entries as the installer does.\n";
+
+const char kCompressHelp[] =
+    "usage: mvlf-pack compress IN OUT\n"
+    "Writes IN as a raw LZHUF stream (no header) to OUT, as a compressed entry holds it.\n"
+    "Expanding it needs IN's size.\n";
+
+const char kExpandHelp[] =
+    "usage: mvlf-pack expand IN OUT SIZE\n"
+    "Expands the raw LZHUF stream IN (all of its bytes) into SIZE bytes in OUT, as the\n"
+    "installer expands an entry whose unpacked size is SIZE.\n";
 
 const char kDataFileHelp[] =
     "usage: mvlf-pack datafile --out FILE --name NAME [--description FILE]\n"
@@ -103,7 +121,7 @@ bool ParseInt(const std::string& text, int* out) {
 int Build(int argc, char** argv) {
   if (WantsHelp(argc, argv)) return fputs(kBuildHelp, stdout), 0;
   std::string stub, name, licence, out;
-  bool haveName = false, directX = false;
+  bool haveName = false, directX = false, compress = false;
   std::vector<std::string> files;
   for (int i = 0; i < argc; ++i) {
     std::string a = argv[i];
@@ -123,6 +141,8 @@ int Build(int argc, char** argv) {
       if (!value(&out)) return Fail("build: --out needs a file");
     } else if (a == "--directx") {
       directX = true;
+    } else if (a == "--compress") {
+      compress = true;
     } else if (a.size() > 1 && a[0] == '-' && a != "-") {
       return Fail("build: unknown option " + a + " (see mvlf-pack build --help)");
     } else {
@@ -158,6 +178,7 @@ int Build(int argc, char** argv) {
     ContentFile f;
     if (!ReadFile(path, &f.data, &err)) return Fail("build: " + err);
     f.nameField = haveSuffix ? suffix : DefaultNameField(path);
+    f.compress = compress;
     req.entries.push_back(std::move(f));
   }
   Bytes pkg;
@@ -190,14 +211,15 @@ int List(int argc, char** argv) {
   printf("saver name: \"%s\"\n", p.header.saverName);
   printf("DirectX check: %s\n", p.header.directX ? "yes" : "no");
   printf("entry count field: %u\n", p.header.entryCount);
-  printf("%5s %10s %10s %10s  %-16s %-12s %s\n", "index", "offset", "stored", "unpacked", "name",
-         "role", "installed as");
+  printf("%5s %10s %10s %10s %-6s  %-16s %-12s %s\n", "index", "offset", "stored", "unpacked",
+         "form", "name", "role", "installed as");
   for (size_t i = 0; i < p.entries.size(); ++i) {
     const PackageEntry& e = p.entries[i];
     std::string installed;
     if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, e, &installed, &err))
       installed = "(" + err + ")";
-    printf("%5zu %10u %10u %10u  %-16s %-12s %s\n", i, e.offset, e.storedSize, e.unpackedSize,
+    printf("%5zu %10u %10u %10u %-6s  %-16s %-12s %s\n", i, e.offset, e.storedSize,
+           e.unpackedSize, e.unpackedSize ? "LZHUF" : "stored",
            ("\"" + NameFieldText(e) + "\"").c_str(), EntryRole(static_cast<unsigned>(i)).c_str(),
            installed.c_str());
     if (static_cast<uint64_t>(e.offset) + e.storedSize > data.size())
@@ -222,13 +244,67 @@ int Extract(int argc, char** argv) {
     if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, p.entries[i], &name, &err))
       return Fail("extract: " + err);
     Bytes content;
-    if (!ReadEntryData(data, p.entries[i], &content, &err))
+    if (!ReadEntryContent(data, p.entries[i], &content, &err))
       return Fail("extract: entry " + std::to_string(i) + ": " + err);
     if (content.size() < p.entries[i].storedSize)
       fprintf(stderr, "mvlf-pack: extract: entry %zu runs past the end of the file: %zu of %u bytes\n",
               i, content.size(), p.entries[i].storedSize);
     if (!WriteFile(dir + "/" + name, content, &err)) return Fail("extract: " + err);
   }
+  return 0;
+}
+
+int Compress(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return fputs(kCompressHelp, stdout), 0;
+  if (argc != 2) return Fail("compress: expected IN and OUT (see mvlf-pack compress --help)");
+  Bytes in;
+  std::string err;
+  if (!ReadFile(argv[0], &in, &err)) return Fail("compress: " + err);
+  if (in.size() > 0x7FFFFFFFu) return Fail("compress: the input must be smaller than 2 GiB");
+  Bytes stream = lzenc::Compress(in.data(), in.size());
+  if (!WriteFile(argv[1], stream, &err)) return Fail("compress: " + err);
+  printf("%zu bytes compressed to %zu bytes\n", in.size(), stream.size());
+  return 0;
+}
+
+unsigned long ReadStdio(void* handle, unsigned char* data, unsigned long count) {
+  return static_cast<unsigned long>(fread(data, 1, count, static_cast<FILE*>(handle)));
+}
+
+unsigned long WriteStdio(void* handle, const unsigned char* data, unsigned long count) {
+  return static_cast<unsigned long>(fwrite(data, 1, count, static_cast<FILE*>(handle)));
+}
+
+int Expand(int argc, char** argv) {
+  if (WantsHelp(argc, argv)) return fputs(kExpandHelp, stdout), 0;
+  if (argc != 3) return Fail("expand: expected IN, OUT and SIZE (see mvlf-pack expand --help)");
+  std::string sizeText = argv[2];
+  if (sizeText.empty() || sizeText.size() > 10 ||
+      sizeText.find_first_not_of("0123456789") != std::string::npos ||
+      strtoull(sizeText.c_str(), nullptr, 10) > 0x7FFFFFFFull)
+    return Fail("expand: SIZE must be a number of bytes below 2 GiB");
+  unsigned long size = strtoul(sizeText.c_str(), nullptr, 10);
+  FILE* in = fopen(argv[0], "rb");
+  if (!in) return Fail(std::string("expand: cannot read ") + argv[0]);
+  struct stat st;
+  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
+    fclose(in);
+    return Fail(std::string("expand: ") + argv[0] + " is not a file of at most 4 GiB");
+  }
+  FILE* out = fopen(argv[1], "wb");
+  if (!out) {
+    fclose(in);
+    return Fail(std::string("expand: cannot write ") + argv[1]);
+  }
+  lzhuf::Input src = {ReadStdio, in};
+  lzhuf::Output dst = {WriteStdio, out};
+  lzhuf::End end;
+  lzhuf::Expand(src, dst, size, static_cast<unsigned long>(st.st_size), nullptr, &end);
+  bool readFailed = ferror(in) != 0;
+  fclose(in);
+  if (fclose(out) != 0 || end == lzhuf::kShortWrite)
+    return Fail(std::string("expand: cannot write ") + argv[1]);
+  if (readFailed) return Fail(std::string("expand: cannot read ") + argv[0]);
   return 0;
 }
 
@@ -314,6 +390,8 @@ int main(int argc, char** argv) {
   if (cmd == "list") return List(argc - 2, argv + 2);
   if (cmd == "extract") return Extract(argc - 2, argv + 2);
   if (cmd == "datafile") return DataFile(argc - 2, argv + 2);
+  if (cmd == "compress") return Compress(argc - 2, argv + 2);
+  if (cmd == "expand") return Expand(argc - 2, argv + 2);
   fprintf(stderr, "mvlf-pack: unknown command %s\n%s", cmd.c_str(), kUsage);
   return 1;
 }

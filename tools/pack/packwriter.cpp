@@ -4,6 +4,8 @@
 
 #include <algorithm>
 
+#include "lzenc.h"
+#include "lzhuf.h"
 #include "record.h"
 
 namespace {
@@ -186,16 +188,25 @@ bool WriteEntry(Bytes& package, const ContentFile& file, PackageEntry* entry, st
     *err = "the name field \"" + file.nameField + "\" is longer than 16 characters";
     return false;
   }
-  if (package.size() + file.data.size() > 0x7FFFFFFFu) {
+  Bytes stream;
+  if (file.compress) {
+    if (file.data.size() > 0x7FFFFFFFu) {
+      *err = "a compressed entry must expand to less than 2 GiB";
+      return false;
+    }
+    stream = lzenc::Compress(file.data.data(), file.data.size());
+  }
+  const Bytes& stored = file.compress ? stream : file.data;
+  if (package.size() + stored.size() > 0x7FFFFFFFu) {
     *err = "the package would be larger than 2 GiB";
     return false;
   }
   entry->offset = static_cast<uint32_t>(package.size());
-  entry->storedSize = static_cast<uint32_t>(file.data.size());
-  entry->unpackedSize = 0;
+  entry->storedSize = static_cast<uint32_t>(stored.size());
+  entry->unpackedSize = file.compress ? static_cast<uint32_t>(file.data.size()) : 0;
   memset(entry->name, ' ', kEntryNameField);
   memcpy(entry->name, file.nameField.data(), file.nameField.size());
-  package.insert(package.end(), file.data.begin(), file.data.end());
+  package.insert(package.end(), stored.begin(), stored.end());
   return true;
 }
 
@@ -336,6 +347,41 @@ bool ReadEntryData(const Bytes& package, const PackageEntry& entry, Bytes* data,
   uint64_t end = std::min<uint64_t>(static_cast<uint64_t>(entry.offset) + entry.storedSize,
                                     package.size());
   data->assign(package.begin() + entry.offset, package.begin() + static_cast<size_t>(end));
+  return true;
+}
+
+namespace {
+
+struct PackageReader {
+  const Bytes* package;
+  uint64_t pos;
+};
+
+unsigned long ReadPackage(void* handle, unsigned char* data, unsigned long count) {
+  PackageReader& r = *static_cast<PackageReader*>(handle);
+  uint64_t size = r.package->size();
+  uint64_t n = r.pos < size ? std::min<uint64_t>(count, size - r.pos) : 0;
+  if (n) memcpy(data, r.package->data() + r.pos, static_cast<size_t>(n));
+  r.pos += n;
+  return static_cast<unsigned long>(n);
+}
+
+unsigned long AppendBytes(void* handle, const unsigned char* data, unsigned long count) {
+  Bytes& out = *static_cast<Bytes*>(handle);
+  out.insert(out.end(), data, data + count);
+  return count;
+}
+
+}  // namespace
+
+bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* data,
+                      std::string* err) {
+  if (entry.unpackedSize == 0) return ReadEntryData(package, entry, data, err);
+  data->clear();
+  PackageReader reader = {&package, entry.offset};
+  lzhuf::Input in = {ReadPackage, &reader};
+  lzhuf::Output out = {AppendBytes, data};
+  lzhuf::Expand(in, out, entry.unpackedSize, entry.storedSize, nullptr, nullptr);
   return true;
 }
 

@@ -30,6 +30,7 @@ std::string LicenceTextFromFile(const std::string& fileText);
 struct ContentFile {
   Bytes data;
   std::string nameField;  // up to 16 characters; blank-padded when written
+  bool compress = false;  // store as an LZHUF stream (unpacked size = the data's size)
 };
 struct BuildRequest {
   Bytes stub;
@@ -66,6 +67,11 @@ bool InstalledFileName(unsigned index, const char* saverName, const PackageEntry
 // The bytes of a stored entry that lie inside the package (fewer when it runs
 // past the end). Compressed entries are refused.
 bool ReadEntryData(const Bytes& package, const PackageEntry& entry, Bytes* data, std::string* err);
+// The installed file's content: a stored entry's bytes as ReadEntryData gives
+// them, a compressed entry expanded (from the bytes inside the package) as
+// the installer expands it.
+bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* data,
+                      std::string* err);
 
 // The saver data file: 654-byte header, 10,496-byte text block, padding to 11,194 bytes.
 enum { kDataFileSize = 11194, kDataHeaderSize = 654, kDataTextSize = 10496 };
