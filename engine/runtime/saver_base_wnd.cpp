@@ -16,7 +16,14 @@ CSaverBaseWnd::CSaverBaseWnd() {
   }
 }
 
-CSaverBaseWnd::~CSaverBaseWnd() {}
+// A window that goes without the close rules (its creation failed, or the
+// system destroyed it) must not leave the system believing a saver runs.
+CSaverBaseWnd::~CSaverBaseWnd() {
+  if (!InPreviewMode()) {
+    BOOL old;
+    ::SystemParametersInfoA(SPI_SETSCREENSAVERRUNNING, FALSE, &old, 0);
+  }
+}
 
 void CSaverBaseWnd::PostNcDestroy() { delete this; }
 

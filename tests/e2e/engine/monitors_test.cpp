@@ -1,10 +1,12 @@
-// Black windows on the non-primary monitors: the enumeration callback driven
-// with a made-up monitor list (the test display has one monitor), the real
-// enumeration of that one monitor, and their removal at exit. Built from the
-// engine's own sources around a test application object.
+// Start-up pieces driven in process, built from the engine's own sources
+// around a test application object: black windows on the non-primary
+// monitors from the enumeration callback with a made-up monitor list (the
+// test display has one monitor), the real enumeration of that one monitor,
+// their removal at exit; and the saver window's running flag.
 #include "e2e.h"
 #include "framework/wnd.h"
 #include "runtime/saver_app.h"
+#include "runtime/saver_wnd.h"
 
 // The settings side is not part of this test.
 int g_speakersMuted = 0;
@@ -82,6 +84,21 @@ E2E_TEST(OneMonitorGetsNoBlackWindow) {
   EnumDisplayMonitors(screen, nullptr, MonitorEnumProc, 0);
   ReleaseDC(nullptr, screen);
   E2E_EQ(g_blankWindows.GetSize(), 0);
+}
+
+E2E_TEST(SaverWindowGoneOtherwiseClearsTheRunningFlag) {
+  BOOL running = FALSE;
+  CSaverWnd* w = new CSaverWnd;
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  E2E_CHECK(running) << "constructing the full-screen window tells the system a saver runs";
+  E2E_REQUIRE(w->CreateFullScreen());
+  // Destroyed without the close rules, as the system may do: the object
+  // deletes itself and the flag goes with it.
+  DestroyWindow(w->m_hWnd);
+  SystemParametersInfoA(SPI_GETSCREENSAVERRUNNING, 0, &running, 0);
+  E2E_CHECK(!running);
+  MSG m;
+  PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
