@@ -124,6 +124,24 @@ E2E_TEST(LicenceDeclineStopsAndAcceptGoesOn) {
   }
 }
 
+E2E_TEST(LongLicenceInAGrownResourceSection) {
+  // Silent mode shows the licence too; the stub's resource section was grown to hold it.
+  Reset();
+  RegisterFlash("flashver6");
+  Process p = StartInstaller("longlicence", "/s");
+  HWND dlg = WaitBox(p, "License Agreement");
+  E2E_REQUIRE(dlg) << "no licence dialog";
+  HWND edit = Item(dlg, 1009);
+  std::string text(static_cast<size_t>(SendMessageA(edit, WM_GETTEXTLENGTH, 0, 0)) + 1, '\0');
+  text.resize(static_cast<size_t>(
+      SendMessageA(edit, WM_GETTEXT, text.size(), reinterpret_cast<LPARAM>(&text[0]))));
+  E2E_EQ(text.size(), 200u * 32 + 4);
+  E2E_CHECK(text.rfind("Clause of a long licence text.\r\n", 0) == 0 && text.substr(text.size() - 4) == "End.");
+  PressButton(dlg, IDOK);
+  E2E_REQUIRE(p.Wait(30000));
+  E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")), ExpectedLog());
+}
+
 E2E_TEST(ReplaceQuestionNoStopsYesGoesOn) {
   for (int button : {IDNO, IDYES}) {
     Reset();
@@ -210,6 +228,7 @@ E2E_TEST(TrailingBlanksStayInTheTitleOnly) {
   E2E_REQUIRE(box) << "expected the start prompt, not the replace question";
   E2E_EQ(Text(FindTop("MVLInstallClass", nullptr, p.Id())), "Night Sky  ");
   PressButton(box, IDOK);
+  E2E_REQUIRE(WaitGone(box, 10000));
   E2E_REQUIRE(Answer(p, kCaption, IDOK)) << "no Installation Complete!";
   E2E_REQUIRE(Answer(p, kInfoCaption, IDOK));
   E2E_REQUIRE(p.Wait(20000));

@@ -258,6 +258,31 @@ TEST(DataFile, ShippedHeaderByDefaultAndEachOptionAtItsOffset) {
   }
 }
 
+// The stub the win32 build made (present when the host tests run after it, as in `make test`).
+TEST(RealStub, PlaceholderFirstAtEveryLevelWithRoomBehindIt) {
+  std::ifstream f(std::string(MVLF_OUT) + "/InstMVLF.exe", std::ios::binary);
+  if (!f) GTEST_SKIP() << "out/InstMVLF.exe is not built yet";
+  Bytes stub((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  StubInfo info;
+  std::string err;
+  ASSERT_TRUE(AnalyseStub(stub, &info, &err)) << err;
+  EXPECT_GE(info.freeBytes, 2048u);
+  EXPECT_TRUE(info.canGrow) << ".rsrc must be the last section and end the file";
+  EXPECT_EQ(info.layout.rawOffset + info.layout.rawSize, stub.size());
+  const uint8_t* r = stub.data() + info.layout.rawOffset;
+  EXPECT_EQ(GetU16(r + 12), 1) << "one string-named type";
+  uint32_t type = GetU32(r + 16), names = GetU32(r + 20) & 0x7FFFFFFF;
+  ASSERT_TRUE(type & 0x80000000u);
+  const uint8_t* typeName = r + (type & 0x7FFFFFFF);
+  std::string name;
+  for (int i = 0; i < GetU16(typeName); ++i) name += static_cast<char>(typeName[2 + 2 * i]);
+  EXPECT_EQ(name, "LASTRES");
+  EXPECT_EQ(GetU32(r + names + 16), 1000u);
+  uint32_t langs = GetU32(r + names + 20) & 0x7FFFFFFF;
+  EXPECT_EQ(GetU32(r + langs + 16), 1033u);
+  EXPECT_EQ(GetU32(stub.data() + info.layout.dataEntryOffset + 4), 4u) << "declared size";
+}
+
 // ---- the command-line program ---------------------------------------------
 
 class Cli : public ::testing::Test {
