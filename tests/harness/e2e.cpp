@@ -298,7 +298,29 @@ Process::~Process() {
 
 bool Process::Running() const { return h_ && WaitForSingleObject(h_, 0) == WAIT_TIMEOUT; }
 
-bool Process::Wait(DWORD ms) { return h_ && WaitForSingleObject(h_, ms) == WAIT_OBJECT_0; }
+// Waits on `h` (or only lets time pass when it is null) while serving this
+// thread's messages: a test's own windows (a preview parent, say) must keep
+// answering, or a program under test that sends to them would block on us.
+static bool PumpWait(HANDLE h, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    DWORD elapsed = GetTickCount() - start;
+    DWORD left = elapsed >= ms ? 0 : ms - elapsed;
+    DWORD r = MsgWaitForMultipleObjects(h ? 1 : 0, h ? &h : nullptr, FALSE, left, QS_ALLINPUT);
+    if (h && r == WAIT_OBJECT_0) return true;
+    if (r == WAIT_OBJECT_0 + (h ? 1u : 0u)) {
+      MSG m;
+      while (PeekMessageA(&m, nullptr, 0, 0, PM_REMOVE)) {
+        TranslateMessage(&m);
+        DispatchMessageA(&m);
+      }
+      continue;
+    }
+    return false;  // timed out (or failed)
+  }
+}
+
+bool Process::Wait(DWORD ms) { return h_ && PumpWait(h_, ms); }
 
 DWORD Process::ExitCode() const {
   DWORD code = STILL_ACTIVE;
@@ -347,7 +369,7 @@ bool WaitFor(const std::function<bool()>& cond, DWORD ms) {
   for (;;) {
     if (cond()) return true;
     if (GetTickCount() - start >= ms) return cond();
-    Sleep(20);
+    PumpWait(nullptr, 20);
   }
 }
 
@@ -394,7 +416,7 @@ std::string Text(HWND w) {
   DWORD_PTR n = 0;
   // A timeout keeps a hung target from hanging the test.
   if (!SendMessageTimeoutA(w, WM_GETTEXT, sizeof buf, reinterpret_cast<LPARAM>(buf),
-                           SMTO_ABORTIFHUNG, 2000, &n))
+                           SMTO_NORMAL, 10000, &n))
     return std::string();
   return std::string(buf, n < sizeof buf ? n : 0);
 }

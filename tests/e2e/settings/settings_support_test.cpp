@@ -21,10 +21,10 @@ RECT ScreenRect(HWND w) {
 // WM_GETTEXT (GetWindowText does not ask windows of other processes).
 std::string WholeText(HWND w) {
   DWORD_PTR n = 0;
-  if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_ABORTIFHUNG, 2000, &n)) return std::string();
+  if (!SendMessageTimeoutA(w, WM_GETTEXTLENGTH, 0, 0, SMTO_NORMAL, 10000, &n)) return std::string();
   std::string s(n + 1, '\0');
   DWORD_PTR got = 0;
-  if (!SendMessageTimeoutA(w, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(&s[0]), SMTO_ABORTIFHUNG, 2000, &got))
+  if (!SendMessageTimeoutA(w, WM_GETTEXT, n + 1, reinterpret_cast<LPARAM>(&s[0]), SMTO_NORMAL, 10000, &got))
     return std::string();
   s.resize(got <= n ? got : n);
   return s;
