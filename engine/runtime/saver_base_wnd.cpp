@@ -85,11 +85,14 @@ LRESULT CSaverBaseWnd::OnClose(WPARAM wp, LPARAM lp) {
   if (InPreviewMode()) return CWnd::WindowProc(WM_CLOSE, wp, lp);
   if (!g_closeRequested || g_inPasswordCheck) return 0;
   if (PastPasswordGrace(g_startTick, ::GetTickCount())) {
+    // WM_SETCURSOR as over the client area: other hit codes would let the
+    // default handling put the arrow back after the row above removed it.
+    const LPARAM overClient = MAKELPARAM(HTCLIENT, 0);
     g_inPasswordCheck = TRUE;
-    SendMessage(WM_SETCURSOR);
+    SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), overClient);
     BOOL ok = VerifyPassword();
     g_inPasswordCheck = FALSE;
-    SendMessage(WM_SETCURSOR);
+    SendMessage(WM_SETCURSOR, reinterpret_cast<WPARAM>(m_hWnd), overClient);
     ::GetCursorPos(&g_refPoint);
     if (!ok) return 0;
   }

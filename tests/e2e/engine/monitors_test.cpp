@@ -101,4 +101,24 @@ E2E_TEST(SaverWindowGoneOtherwiseClearsTheRunningFlag) {
   PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
 }
 
+E2E_TEST(CursorOverTheSaverWindow) {
+  CSaverWnd* w = new CSaverWnd;
+  E2E_REQUIRE(w->CreateFullScreen());
+  HWND h = w->m_hWnd;
+  HCURSOR arrow = LoadCursorA(nullptr, IDC_ARROW);
+  SetCursor(arrow);
+  const LPARAM overClient = MAKELPARAM(HTCLIENT, 0);
+  SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), MAKELPARAM(HTCLIENT, WM_MOUSEMOVE));
+  E2E_CHECK(GetCursor() == nullptr) << "full screen shows no cursor";
+  g_inPasswordCheck = TRUE;
+  SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), overClient);
+  E2E_CHECK(GetCursor() == arrow) << "the arrow shows while the password is asked for";
+  g_inPasswordCheck = FALSE;
+  SendMessageA(h, WM_SETCURSOR, reinterpret_cast<WPARAM>(h), overClient);
+  E2E_CHECK(GetCursor() == nullptr) << "and goes again afterwards";
+  DestroyWindow(h);
+  MSG m;
+  PeekMessageA(&m, nullptr, WM_QUIT, WM_QUIT, PM_REMOVE);
+}
+
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
