@@ -77,7 +77,7 @@ spid=$!
 echo "   display $DISPLAY, 1024 x 768"
 
 say "Running the sample saver's life under Wine"
-MVLF_ARTIFACTS=$demo wine "$driver" "$(winpath "$demo/MoonvaleSample.exe")" \
+MVLF_ARTIFACTS=$demo MVLF_OUT=$out wine "$driver" "$(winpath "$demo/MoonvaleSample.exe")" \
   "$(winpath "$demo/MoonvaleSample-compressed.exe")" "$(winpath "$PWD/$standin")" "$name" </dev/null
 rc=$?
 for b in "$demo"/*.bmp; do

@@ -125,6 +125,9 @@ int main(int argc, char** argv) {
     Check(FileExists(folder + "\\" + name + ".dat"), "data file " + folder + "\\" + name + ".dat");
     Check(FileExists(folder + "\\UNINSTAL.EXE"), "uninstaller " + folder + "\\UNINSTAL.EXE");
     Check(FileExists(folder + "\\FILE0000.SWF"), "movie " + folder + "\\FILE0000.SWF");
+    std::string built = ReadFileText(OutFile("MVLFENG.scr"));
+    Check(!built.empty() && ReadFileText(engine) == built,
+          "the installed engine, expanded from its LZHUF entry, is byte for byte out/MVLFENG.scr");
     std::string log = ReadFileText(folder + "\\INSTALL.LOG");
     Check(!log.empty(), "INSTALL.LOG lists:\n      " + [&] {
       std::string s = log;
