@@ -2,6 +2,8 @@
 // agreement, the "Installing" dialog that copies every entry and writes the
 // installation record, rollback after an abort, and the steps after copying.
 
+#include <string.h>
+
 #include "expand.h"
 #include "installer.h"
 // after <windows.h>
@@ -326,9 +328,12 @@ static void Sequence(HWND mainWnd) {
   DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_INFORMATION), mainWnd, InfoDlgProc, 0);
   if (!BuildSaverPath()) StrCopy(g_saverPath, sizeof g_saverPath, g_saverFile);
   if (g_directX != 0) CheckDirectX(mainWnd);
-  char shortPath[kMaxPath];
+  char shortPath[kMaxPath], command[kMaxPath + 2];
   DWORD n = GetShortPathNameA(g_saverPath, shortPath, sizeof shortPath);
-  if (n != 0 && n < sizeof shortPath) WinExec(shortPath, SW_SHOW);
+  if (n == 0 || n >= sizeof shortPath) return;
+  // Without 8.3 names the path may hold blanks: quoted, it cannot name another program.
+  FormatText(command, sizeof command, strchr(shortPath, ' ') ? "\"%s\"" : "%s", shortPath);
+  WinExec(command, SW_SHOW);
 }
 
 void RunInstallation(HWND mainWnd) {
