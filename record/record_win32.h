@@ -10,5 +10,9 @@
 // the library, the function or the call fails. *usedFallback tells which.
 bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback);
 
+// Loads a system library from the system folder only, never by bare name, so
+// that a DLL planted beside the program (a download folder, say) is not used.
+HMODULE LoadSystemLibrary(const char* name);
+
 // ReadLogLineFrom over a file handle, one ReadFile of one byte at a time.
 int ReadLogLine(HANDLE file, char* buf, int size);

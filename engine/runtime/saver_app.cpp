@@ -18,13 +18,6 @@ template <class Fn> Fn BindProc(HMODULE lib, const char* name) {
 }
 }  // namespace
 
-HMODULE LoadSystemLibrary(const char* name) {
-  char path[kMaxPath];
-  UINT n = ::GetSystemDirectoryA(path, sizeof path);
-  if (n == 0 || n >= sizeof path || !PathAppend(path, sizeof path, name)) return nullptr;
-  return ::LoadLibraryA(path);
-}
-
 CSaverApp::CSaverApp()
     : m_settingsParentNamed(FALSE), m_keyMode(0), m_mouseEndsSaver(0), m_previewWidth(0) {
   m_movieLocation[0] = '\0';

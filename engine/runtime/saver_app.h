@@ -8,6 +8,7 @@
 #include "framework/app.h"
 #include "framework/ptr_array.h"
 #include "record.h"
+#include "record_win32.h"
 #include "runtime/saver_data.h"
 
 class CSaverApp : public CWinApp {
@@ -64,10 +65,6 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data
 // replaceable so the callback can be driven with a made-up monitor list.
 typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
 extern GetMonitorInfoFn g_getMonitorInfo;
-
-// A system library loaded from the system folder only (never from the
-// current or the program's folder).
-HMODULE LoadSystemLibrary(const char* name);
 
 // The sound rule (with the settings dialog): applied at the end of start-up,
 // undone at exit when g_speakersMuted is set.
