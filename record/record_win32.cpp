@@ -15,7 +15,7 @@ bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
   if (HMODULE lib = LoadSystemLibrary("SHFOLDER.DLL")) {
     GetFolderPathFn fn = reinterpret_cast<GetFolderPathFn>(
         reinterpret_cast<void*>(GetProcAddress(lib, "SHGetFolderPathA")));
-    found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK;
+    found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK && path[0] != 0;
     FreeLibrary(lib);
   }
   if (usedFallback) *usedFallback = !found;
