@@ -40,7 +40,7 @@ E2E_TEST(TitleWindowAndStartPrompt) {
   HWND box = WaitBox(p, kCaption);
   E2E_REQUIRE(box) << "no start prompt";
   size_t required = SizeOf(BinFile("tests/standins/launchrec/launchrec.exe")) + 11194 +
-                    SizeOf(OutFile("UNINSTAL.EXE")) + 2048 + 2049;
+                    SizeOf(PackageFile("uninstal.exe")) + 2048 + 2049;
   E2E_EQ(MessageBoxText(box),
          "This program will install Night Sky Screen Saver to C:\\WINDOWS and will make it your "
          "default Screen Saver.  This installation will take " + WithCommas(required) + " bytes.");
@@ -247,7 +247,7 @@ E2E_TEST(LongestNameFitsEveryCaptionAndMessage) {
                                   " Screen Saver to C:\\WINDOWS and will make it your default "
                                   "Screen Saver.  This installation will take " +
                                   WithCommas(SizeOf(BinFile("tests/standins/launchrec/launchrec.exe")) + 11194 +
-                                             SizeOf(OutFile("UNINSTAL.EXE")) + 2048) +
+                                             SizeOf(PackageFile("uninstal.exe")) + 2048) +
                                   " bytes.");
   E2E_EQ(Text(FindTop("MVLInstallClass", nullptr, p.Id())), name);
   PressButton(box, IDOK);

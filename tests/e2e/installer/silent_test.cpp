@@ -34,7 +34,7 @@ void CheckInstalledPlain(int runs = 1) {
   } files[] = {
       {EnginePath(), BinFile("tests/standins/launchrec/launchrec.exe"), 0},
       {InSaverFolder("Night Sky.dat"), PackageFile("night.dat"), 11194},
-      {InSaverFolder("UNINSTAL.EXE"), OutFile("UNINSTAL.EXE"), 0},
+      {InSaverFolder("UNINSTAL.EXE"), PackageFile("uninstal.exe"), 0},
       {InSaverFolder("FILE0000.SWF"), PackageFile("movie.swf"), 2048},
       {InSaverFolder("FILE0001.TXT"), PackageFile("extra.txt"), 2049},
   };
