@@ -187,7 +187,7 @@ static const GUID kIID_IDirectDraw7 = {
 typedef HRESULT(WINAPI* DirectDrawCreateExFn)(GUID*, void**, REFIID, IUnknown*);
 
 static bool ProbeDirectDraw7() {
-  HMODULE ddraw = LoadLibraryA("DDRAW.DLL");
+  HMODULE ddraw = LoadSystemLibrary("DDRAW.DLL");
   if (!ddraw) return false;
   bool ok = false;
   DirectDrawCreateExFn fn = reinterpret_cast<DirectDrawCreateExFn>(

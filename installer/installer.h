@@ -5,6 +5,7 @@
 
 #include "package.h"
 #include "record.h"
+#include "record_win32.h"
 
 enum {
   kCaptionBuffer = kMaxPath + 64,  // "<saver name> Screen Saver Installation"
