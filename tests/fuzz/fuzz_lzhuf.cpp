@@ -109,9 +109,12 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     return 0;
   }
   Require(produced <= declared);
-  Require(g_checks.count >= 1);
   switch (end) {
     case lzhuf::kComplete:
+      // The first check point follows the first symbol; a write that fails
+      // on that symbol's block ends the run before it, so only here and on
+      // a stop is a check certain.
+      Require(g_checks.count >= 1);
       Require(produced == declared && g_sink.written == declared);
       Require(g_checks.count == (declared + lzhuf::kCheckInterval - 1) / lzhuf::kCheckInterval);
       break;
