@@ -1,11 +1,16 @@
 // LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled a byte
 // at a time and is inlined into the tree walk; output bytes go straight into
-// the open block while it has room, and the tree update takes a short path
-// when an increment keeps the frequencies in order.
+// the open block while it has room. The tree update moves the leaf without
+// a branch (it moves about as often as not), takes a short path when an
+// increment keeps the frequencies in order, and finds the end of a run of
+// equal counts eight at a time where SSE2 is available.
 #include "lzhuf.h"
 
 #include <stdint.h>
 #include <string.h>
+#ifdef __SSE2__
+#include <emmintrin.h>
+#endif
 
 namespace lzhuf {
 namespace {
@@ -24,9 +29,10 @@ unsigned char ring[N];
 unsigned r;
 
 // Adaptive Huffman tree: freq in non-decreasing order (freq[T] is a
-// sentinel); son = first child of an internal node, symbol + T for a leaf;
-// prnt = parent of a node, and prnt[symbol + T] = the leaf of a symbol.
-uint16_t freq[T + 1];
+// sentinel, and the entries after it let a 16-byte load start at it); son =
+// first child of an internal node, symbol + T for a leaf; prnt = parent of a
+// node, and prnt[symbol + T] = the leaf of a symbol.
+uint16_t freq[T + 8];
 uint16_t son[T];
 uint16_t prnt[T + N_CHAR + 1];  // the extra entry takes the writes for no node
 const unsigned kNoNode = T + N_CHAR;
@@ -183,13 +189,31 @@ void reconst() {
   }
 }
 
+// The last node of the run after c of nodes counting less than k, or c
+// itself when freq[c + 1] >= k. freq[c] was k - 1 and the counts after it
+// are no smaller, so the run is the nodes counting exactly k - 1; the
+// sentinel ends it.
+inline unsigned RunEnd(unsigned c, unsigned k) {
+#ifdef __SSE2__
+  __m128i old = _mm_set1_epi16(static_cast<short>(k - 1));
+  for (unsigned l = c;; l += 8) {
+    __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(&freq[l + 1]));
+    unsigned other = static_cast<unsigned>(_mm_movemask_epi8(_mm_cmpeq_epi16(v, old))) ^ 0xFFFFu;
+    if (other) return l + (__builtin_ctz(other) >> 1);
+  }
+#else
+  unsigned l = c;
+  while (k > freq[l + 1]) ++l;
+  return l;
+#endif
+}
+
 // Moves node c, whose count k now exceeds its right neighbour's, to the end
 // l of the run of nodes that share its old count, exchanging the subtrees
-// of c and l. Returns l. Kept out of the climb's loop: most increments need
-// no move.
+// of c and l. Returns l. Kept out of the climb's loop: above the leaf, most
+// increments need no move.
 __attribute__((noinline)) unsigned Exchange(unsigned c, unsigned k) {
-  unsigned l = c + 1;
-  while (k > freq[l + 1]) ++l;  // the sentinel ends the scan
+  unsigned l = RunEnd(c, k);
   freq[c] = freq[l];
   freq[l] = static_cast<uint16_t>(k);
 
@@ -209,9 +233,23 @@ __attribute__((noinline)) unsigned Exchange(unsigned c, unsigned k) {
 // counts in order.
 void update(unsigned symbol) {
   if (freq[R] == MAX_FREQ) reconst();
+  // The leaf's step, without a branch on whether it moves: an exchange of a
+  // node with itself changes nothing.
   unsigned c = prnt[symbol + T];
+  unsigned k = ++freq[c];
+  unsigned l = RunEnd(c, k);
+  freq[c] = freq[l];
+  freq[l] = static_cast<uint16_t>(k);
+  unsigned i = son[c];  // a leaf, so no second child
+  unsigned j = son[l];
+  prnt[i] = static_cast<uint16_t>(l);
+  son[l] = static_cast<uint16_t>(i);
+  prnt[j] = static_cast<uint16_t>(c);
+  prnt[j < T ? j + 1 : kNoNode] = static_cast<uint16_t>(c);
+  son[c] = static_cast<uint16_t>(j);
+  c = prnt[l];  // never 0: the root counts more than any leaf
   do {
-    unsigned k = ++freq[c];
+    k = ++freq[c];
     if (__builtin_expect(k > freq[c + 1], 0)) c = Exchange(c, k);
     c = prnt[c];
   } while (c != 0);
