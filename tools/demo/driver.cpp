@@ -112,6 +112,7 @@ int main(int argc, char** argv) {
     HWND licence = WaitCaption("License Agreement", 20000, p.Id());
     Check(licence != nullptr, "licence agreement shown (it is shown in silent mode too)");
     if (licence) {
+      Sleep(700);  // the dialog's controls paint after it appears
       Shot("licence-agreement");
       PressButton(licence, IDOK);
       Check(true, "licence accepted");
