@@ -42,6 +42,14 @@ static void CentreOnScreen(HWND dlg) {
              w, h, FALSE);
 }
 
+// The licence and information dialogs end with the button's id: 1 for OK or
+// Accept, 2 for Decline, Esc or closing.
+static INT_PTR EndOnOkOrCancel(HWND dlg, WPARAM id) {
+  if (id != IDOK && id != IDCANCEL) return FALSE;
+  EndDialog(dlg, static_cast<INT_PTR>(id));
+  return TRUE;
+}
+
 bool InstallCheckpoint() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
@@ -236,11 +244,7 @@ static INT_PTR CALLBACK LicenceDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM
       return FALSE;
     }
     case WM_COMMAND:
-      if (wParam == IDOK || wParam == IDCANCEL) {
-        EndDialog(dlg, static_cast<INT_PTR>(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnOkOrCancel(dlg, wParam);
   }
   return FALSE;
 }
@@ -251,11 +255,7 @@ static INT_PTR CALLBACK InfoDlgProc(HWND dlg, UINT msg, WPARAM wParam, LPARAM) {
       CentreOnScreen(dlg);
       return TRUE;
     case WM_COMMAND:
-      if (wParam == IDOK || wParam == IDCANCEL) {
-        EndDialog(dlg, static_cast<INT_PTR>(wParam));
-        return TRUE;
-      }
-      return FALSE;
+      return EndOnOkOrCancel(dlg, wParam);
   }
   return FALSE;
 }
