@@ -171,14 +171,19 @@ bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner) {
   return !silent;
 }
 
-void OpenDownloadPage(const char* url, HWND owner) {
+bool ShellOpen(const char* file, const char* parameters, int show) {
   SHELLEXECUTEINFOA sei;
   ZeroMemory(&sei, sizeof sei);
   sei.cbSize = sizeof sei;
   sei.lpVerb = "open";
-  sei.lpFile = url;
-  sei.nShow = SW_SHOWMAXIMIZED;
-  if (!ShellExecuteExA(&sei))
+  sei.lpFile = file;
+  sei.lpParameters = parameters;
+  sei.nShow = show;
+  return ShellExecuteExA(&sei) != FALSE;
+}
+
+void OpenDownloadPage(const char* url, HWND owner) {
+  if (!ShellOpen(url, nullptr, SW_SHOWMAXIMIZED))
     MessageBoxA(owner, "Could not connect to this site.", url, MB_OK | MB_ICONERROR);
 }
 

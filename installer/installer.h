@@ -57,4 +57,6 @@ bool CheckAdminRights(const char* saverFileName);
 bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner);
 void CheckDirectX(HWND owner);
 DWORD GetFreeKilobytes(const char* path);
+// ShellExecuteExA with the verb "open", no working directory and no wait.
+bool ShellOpen(const char* file, const char* parameters, int show);
 void OpenDownloadPage(const char* url, HWND owner);

@@ -6,8 +6,6 @@
 
 #include "expand.h"
 #include "installer.h"
-// after <windows.h>
-#include <shellapi.h>
 #include "logic.h"
 #include "record_win32.h"
 #include "resource.h"
@@ -283,14 +281,7 @@ static void StartUninstaller() {
   if (!StrCopy(path, sizeof path, g_saverFolder) ||
       !StrAppend(path, sizeof path, kUninstallerFileName))
     return;
-  SHELLEXECUTEINFOA sei;
-  ZeroMemory(&sei, sizeof sei);
-  sei.cbSize = sizeof sei;
-  sei.lpVerb = "open";
-  sei.lpFile = path;
-  sei.lpParameters = "/s";
-  sei.nShow = SW_SHOWNORMAL;
-  ShellExecuteExA(&sei);
+  ShellOpen(path, "/s", SW_SHOWNORMAL);
 }
 
 static void Sequence(HWND mainWnd) {
