@@ -113,10 +113,13 @@ static bool BuildSaverFolder(bool create) {
   return true;
 }
 
-// Whether every fixed destination fits the path limit: the engine, the data
-// file, the uninstaller, the log and a content file with a full name field.
+// Whether every fixed destination fits the path limit (the engine, the data
+// file, the uninstaller, the log and a content file with a full name field)
+// and the uninstall key fits its buffer: without the key the rights check and
+// the uninstall entry would be skipped and the uninstaller could not run.
 static bool DestinationsFit() {
   char path[kMaxPath];
+  if (!UninstallKeyForSaverFile(path, kMaxKey, g_saverFile)) return false;
   static const char kLongestName[kEntryNameField] = {'.', 'X', 'X', 'X', 'X', 'X', 'X', 'X',
                                                      'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
   if (!BuildSaverPath() || !BuildSaverFolder(false)) return false;
