@@ -116,11 +116,11 @@ bool AnalyseStub(const Bytes& stub, StubInfo* info, std::string* err) {
   // Growing needs .rsrc to be last both in the file and in memory.
   s.canGrow = static_cast<uint64_t>(r.rawOffset) + r.rawSize == stub.size();
   for (uint32_t i = 0; i < r.sectionCount && s.canGrow; ++i) {
-    const uint8_t* h = stub.data() + r.sectionTableOffset + 40 * i;
     if (r.sectionTableOffset + 40ull * (i + 1) > stub.size()) {
       s.canGrow = false;
       break;
     }
+    const uint8_t* h = stub.data() + r.sectionTableOffset + 40 * i;
     if (h - stub.data() == r.sectionHeaderOffset) continue;
     if (GetU32(h + 12) > r.virtualAddress || GetU32(h + 20) > r.rawOffset) s.canGrow = false;
   }
