@@ -47,7 +47,7 @@ E2E_TEST(CompressedPackageInstallsByteExact) {
   } files[] = {
       {EnginePath(), BinFile("tests/standins/launchrec/launchrec.exe")},
       {InSaverFolder("Night Sky.dat"), Payload("night.dat")},
-      {InSaverFolder("UNINSTAL.EXE"), OutFile("UNINSTAL.EXE")},
+      {InSaverFolder("UNINSTAL.EXE"), Payload("uninstal.exe")},
       {InSaverFolder("FILE0000.SWF"), Payload("movie.swf")},
       {InSaverFolder("FILE0001.BIN"), Payload("block.bin")},
       {InSaverFolder("FILE0002.BIN"), Payload("block1.bin")},
