@@ -90,13 +90,8 @@ E2E_TEST(CancelConfirmedRollsBackThroughTheUninstaller) {
   E2E_REQUIRE(ask) << "no abort question";
   PressButton(ask, IDYES);
   E2E_REQUIRE(p.Wait(30000));
-  bool gone = WaitFor([] {
-    return !FileExists(EnginePath()) && !DirExists(SaverFolder()) &&
-           !RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
-  }, 60000);
-  E2E_CHECK(gone) << "left behind: engine " << FileExists(EnginePath()) << ", folder "
-                  << DirExists(SaverFolder()) << " " << (DirExists(SaverFolder()) ? ListDir(SaverFolder()).size() : 0)
-                  << " files, key " << RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
+  std::string left;
+  E2E_CHECK(WaitRolledBack(&left)) << "left behind: " << left;
   // What the record says remains: the folders above the saver's.
   E2E_CHECK(DirExists(CommonAppData() + "\\Tarnwick LLC\\Moonvale"));
 }

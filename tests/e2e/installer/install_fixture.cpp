@@ -99,6 +99,21 @@ std::vector<std::string> LaunchLog() {
 
 bool Installed() { return e2e::FileExists(EnginePath()) || e2e::DirExists(SaverFolder()); }
 
+bool WaitRolledBack(std::string* left) {
+  bool gone = e2e::WaitFor([] {
+    return !e2e::FileExists(EnginePath()) && !e2e::DirExists(SaverFolder()) &&
+           !e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
+  }, 60000);
+  if (!gone) {
+    bool folder = e2e::DirExists(SaverFolder());
+    *left = "engine " + std::to_string(e2e::FileExists(EnginePath())) + ", folder " +
+            std::to_string(folder) + " (" +
+            std::to_string(folder ? e2e::ListDir(SaverFolder()).size() : 0) + " files), key " +
+            std::to_string(e2e::RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey));
+  }
+  return gone;
+}
+
 std::string ExpectedLog() {
   std::string f = SaverFolder() + "\\";
   return EnginePath() + "\r\n" + f + "Night Sky.dat\r\n" + f + "UNINSTAL.EXE\r\n" + f +

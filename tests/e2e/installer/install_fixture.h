@@ -44,6 +44,9 @@ bool Answer(const e2e::Process& p, const char* caption, int button);
 
 std::vector<std::string> LaunchLog();  // the lines launchrec wrote
 bool Installed();                      // the engine or the saver folder exists
+// Waits up to 60 s for a rollback to remove the engine, the saver folder and
+// the uninstall key; on failure *left says what is still there.
+bool WaitRolledBack(std::string* left);
 std::string ExpectedLog();             // INSTALL.LOG of one run of "plain"
 
 }  // namespace inst

@@ -108,12 +108,8 @@ E2E_TEST(AbortDuringACompressedEntryRollsBack) {
   Process p = StartPackage("lzbig");
   E2E_REQUIRE(CancelAndConfirm(p)) << "no abort question while expanding";
   E2E_REQUIRE(p.Wait(30000));
-  bool gone = WaitFor([] {
-    return !FileExists(EnginePath()) && !DirExists(SaverFolder()) &&
-           !RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
-  }, 60000);
-  E2E_CHECK(gone) << "left behind: engine " << FileExists(EnginePath()) << ", folder "
-                  << DirExists(SaverFolder()) << ", key " << RegKeyExists(HKEY_LOCAL_MACHINE, kUninstallKey);
+  std::string left;
+  E2E_CHECK(WaitRolledBack(&left)) << "left behind: " << left;
 }
 
 }  // namespace
