@@ -185,7 +185,8 @@ struct RegisteredClass {
   HCURSOR cursor;
   HBRUSH brush;
   HICON icon;
-  char name[40];
+  // "MvlfWnd" and four ":%x" fields of up to 8 digits each, with the NUL.
+  char name[7 + 4 * 9 + 1];
 };
 RegisteredClass s_classes[8];
 int s_classCount = 0;
