@@ -30,7 +30,6 @@ class CInternetSession {
   ~CInternetSession() { Close(); }
   CInternetSession(const CInternetSession&) = delete;
   CInternetSession& operator=(const CInternetSession&) = delete;
-  BOOL IsOpen() const { return m_hSession != nullptr; }
   BOOL OpenURL(const char* url, DWORD_PTR context, DWORD flags, CInternetFile* file);
   void Close();
 

@@ -14,7 +14,6 @@ class CPtrArray {
 
   int GetSize() const { return m_size; }
   BOOL IsEmpty() const { return m_size == 0; }
-  void* GetAt(int i) const { return m_data[i]; }
   void* operator[](int i) const { return m_data[i]; }
   // Appends p; returns its index, or -1 when memory ran out.
   int Add(void* p);

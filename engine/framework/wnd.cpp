@@ -95,13 +95,6 @@ BOOL CWnd::SubclassDlgItem(UINT id, HWND parentDialog) {
   return item ? SubclassWindow(item) : FALSE;
 }
 
-HWND CWnd::UnsubclassWindow() {
-  if (!m_hWnd) return nullptr;
-  if (m_oldProc) ::SetWindowLongPtrA(m_hWnd, GWLP_WNDPROC, reinterpret_cast<LONG_PTR>(m_oldProc));
-  m_oldProc = nullptr;
-  return Detach();
-}
-
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
   LRESULT result = 0;
   if (ReflectToChild(msg, wp, lp, &result)) return result;

@@ -73,7 +73,6 @@ class CWnd {
   HWND Detach();
   BOOL SubclassWindow(HWND hwnd);
   BOOL SubclassDlgItem(UINT id, HWND parentDialog);
-  HWND UnsubclassWindow();
 
   // Hosting an ActiveX control (ctrl_container.cpp).
   BOOL CreateControl(REFCLSID clsid, const char* windowName, DWORD style, const RECT& rect,
