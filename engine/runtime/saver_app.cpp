@@ -12,10 +12,6 @@ namespace {
 const UINT kInvisibleCursor = 130;
 typedef BOOL(WINAPI* EnumDisplayMonitorsFn)(HDC, LPCRECT, MONITORENUMPROC, LPARAM);
 typedef DWORD(WINAPI* PwdChangePasswordFn)(LPCSTR, HWND, DWORD, LPVOID);
-
-template <class Fn> Fn BindProc(HMODULE lib, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(lib, name)));
-}
 }  // namespace
 
 CSaverApp::CSaverApp()

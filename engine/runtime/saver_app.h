@@ -51,6 +51,12 @@ class CSaverApp : public CWinApp {
   BOOL RunPassword(HWND parent);
 };
 
+// A function of a library loaded at run time, as its pointer type (nullptr
+// when the library lacks it).
+template <class Fn> Fn BindProc(HMODULE lib, const char* name) {
+  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(lib, name)));
+}
+
 inline CSaverApp* GetSaverApp() { return static_cast<CSaverApp*>(AfxGetApp()); }
 inline bool InPreviewMode() { return GetSaverApp()->m_previewWidth != 0; }
 

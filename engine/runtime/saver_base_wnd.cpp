@@ -110,7 +110,7 @@ BOOL CSaverBaseWnd::VerifyPassword() {
   HMODULE lib = LoadSystemLibrary("PASSWORD.CPL");
   if (!lib) return TRUE;
   typedef BOOL(WINAPI * VerifyFn)(HWND);
-  VerifyFn verify = reinterpret_cast<VerifyFn>(reinterpret_cast<void*>(::GetProcAddress(lib, "VerifyScreenSavePwd")));
+  VerifyFn verify = BindProc<VerifyFn>(lib, "VerifyScreenSavePwd");
   if (!verify) {
     ::FreeLibrary(lib);
     return TRUE;

@@ -40,10 +40,8 @@ BOOL CSettingsDlg::OnInitDialog() {
   StrCopy(m_linkText, sizeof m_linkText, kProductLinkText);
   StrCopy(m_linkURL, sizeof m_linkURL, kProductLinkURL);
   if (m_linkText[0]) {
-    ::SetDlgItemTextA(m_hWnd, IDC_LINK, m_linkText);
     ::ShowWindow(GetDlgItem(IDC_LINK), SW_SHOW);
-    StrCopy(m_link.m_url, sizeof m_link.m_url, m_linkURL);
-    m_link.SubclassDlgItem(IDC_LINK, m_hWnd);
+    m_link.SubclassLink(m_hWnd, IDC_LINK, m_linkText, m_linkURL);
   }
 
   if (m_hasSound) ::ShowWindow(GetDlgItem(IDC_ENABLE_SOUND), SW_SHOW);

@@ -57,6 +57,12 @@ HBRUSH CStaticLink::CtlColor(HDC dc, UINT) {
   return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));
 }
 
+BOOL CStaticLink::SubclassLink(HWND dialog, UINT id, const char* text, const char* url) {
+  ::SetDlgItemTextA(dialog, static_cast<int>(id), text);
+  StrCopy(m_url, sizeof m_url, url);
+  return SubclassDlgItem(id, dialog);
+}
+
 void CStaticLink::OnClicked() {
   if (!m_url[0]) ::GetWindowTextA(m_hWnd, m_url, sizeof m_url);
   if (GetSaverApp()->OpenURL(m_url, TRUE)) {

@@ -20,6 +20,9 @@ class CStaticLink : public CWnd {
   HBRUSH CtlColor(HDC dc, UINT ctlColor);
   // Reflected STN_CLICKED.
   void OnClicked();
+  // Sets the text of the dialog's static id, makes url this link's target and
+  // subclasses the static.
+  BOOL SubclassLink(HWND dialog, UINT id, const char* text, const char* url);
 
   COLORREF m_clrNormal;
   COLORREF m_clrVisited;

@@ -11,9 +11,7 @@ CTroubleshootDlg::~CTroubleshootDlg() {}
 
 BOOL CTroubleshootDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  ::SetDlgItemTextA(m_hWnd, IDC_LINK, kFlashPlayerURL);
-  StrCopy(m_link.m_url, sizeof m_link.m_url, kFlashPlayerURL);
-  m_link.SubclassDlgItem(IDC_LINK, m_hWnd);
+  m_link.SubclassLink(m_hWnd, IDC_LINK, kFlashPlayerURL, kFlashPlayerURL);
   return TRUE;
 }
 
@@ -45,8 +43,6 @@ COrderInfoDlg::~COrderInfoDlg() {}
 
 BOOL COrderInfoDlg::OnInitDialog() {
   CDialog::OnInitDialog();
-  ::SetDlgItemTextA(m_hWnd, IDC_LINK, kProductLinkText);
-  StrCopy(m_link.m_url, sizeof m_link.m_url, kProductLinkURL);
-  m_link.SubclassDlgItem(IDC_LINK, m_hWnd);
+  m_link.SubclassLink(m_hWnd, IDC_LINK, kProductLinkText, kProductLinkURL);
   return TRUE;
 }
