@@ -25,12 +25,18 @@ BOOL COleControlSite::CreateControl(REFCLSID clsid) {
   if (FAILED(::CoCreateInstance(clsid, nullptr, CLSCTX_INPROC_SERVER, IID_IOleObject,
                                 reinterpret_cast<void**>(&m_object))))
     return FALSE;
+  // A control that asks for its site first (as the Flash control does) reads
+  // ambient properties while it initialises.
+  DWORD misc = 0;
+  if (FAILED(m_object->GetMiscStatus(DVASPECT_CONTENT, &misc))) misc = 0;
+  const bool siteFirst = (misc & OLEMISC_SETCLIENTSITEFIRST) != 0;
+  if (siteFirst) m_object->SetClientSite(static_cast<IOleClientSite*>(this));
   IPersistStreamInit* persist = nullptr;
   if (SUCCEEDED(m_object->QueryInterface(IID_IPersistStreamInit, reinterpret_cast<void**>(&persist)))) {
     persist->InitNew();
     persist->Release();
   }
-  m_object->SetClientSite(static_cast<IOleClientSite*>(this));
+  if (!siteFirst) m_object->SetClientSite(static_cast<IOleClientSite*>(this));
   // The extent in HIMETRIC, for controls that size themselves from it.
   if (HDC dc = ::GetDC(m_hWndParent)) {
     SIZEL size;

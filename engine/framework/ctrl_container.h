@@ -1,7 +1,8 @@
 // The ActiveX control container: one COleControlSite per hosted control.
 //
 // CWnd::CreateControl creates the control by class id (in-process server),
-// gives it this site as its client and in-place site, initialises it empty,
+// gives it this site as its client and in-place site (before or after
+// initialising it empty, as its OLEMISC_SETCLIENTSITEFIRST status asks),
 // activates it in place in the given rectangle of the parent window and takes
 // the control's window (IOleInPlaceObject::GetWindow). The CWnd is attached
 // to that window (no subclass: the caller may Detach and SubclassWindow it).

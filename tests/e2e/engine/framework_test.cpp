@@ -133,6 +133,9 @@ E2E_TEST(ControlContainerHostsAndClosesTheControl) {
     E2E_EQ(ctrl.InvokeHelper(120, DISPATCH_PROPERTYPUT, &v), S_OK);
     E2E_EQ(saver::LogLines("put ").size(), 1u);
     E2E_EQ(saver::LogLines("put ")[0], "put 120 i4 7");
+    // The control asks for its site before it initialises.
+    E2E_EQ(saver::LogLines("initnew ").size(), 1u);
+    E2E_EQ(saver::LogLines("initnew ")[0], "initnew site=1");
     E2E_EQ(saver::LogLines("create ").size(), 1u);
     E2E_CHECK(saver::LogLines("create ")[0].find("rect=10,20,110,70") != std::string::npos) << saver::LogLines("create ")[0];
     HWND h = ctrl.m_hWnd;

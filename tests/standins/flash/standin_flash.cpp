@@ -245,7 +245,11 @@ class Control : public IOleObject, public IOleInPlaceObject, public IDispatch, p
   STDMETHODIMP Load(LPSTREAM) override { return S_OK; }
   STDMETHODIMP Save(LPSTREAM, BOOL) override { return S_OK; }
   STDMETHODIMP GetSizeMax(ULARGE_INTEGER*) override { return E_NOTIMPL; }
-  STDMETHODIMP InitNew() override { return S_OK; }
+  STDMETHODIMP InitNew() override {
+    // Whether the container honoured OLEMISC_SETCLIENTSITEFIRST.
+    Log("initnew site=%d", site_ ? 1 : 0);
+    return S_OK;
+  }
 
  private:
   virtual ~Control() {
