@@ -34,7 +34,6 @@ class PackageFile {
   bool Open();
   void Close();
   bool IsOpen() const { return file_ != HFILE_ERROR; }
-  HFILE Handle() const { return file_; }
   DWORD DirectoryOffset() const { return directory_; }
   ByteSource Source();
  private:
