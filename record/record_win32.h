@@ -16,3 +16,21 @@ HMODULE LoadSystemLibrary(const char* name);
 
 // ReadLogLineFrom over a file handle, one ReadFile of one byte at a time.
 int ReadLogLine(HANDLE file, char* buf, int size);
+
+// A handle from CreateFileA, closed when it goes out of scope.
+class FileHandle {
+ public:
+  explicit FileHandle(HANDLE h) : h_(h) {}
+  ~FileHandle() { Close(); }
+  FileHandle(const FileHandle&) = delete;
+  FileHandle& operator=(const FileHandle&) = delete;
+  bool Ok() const { return h_ != INVALID_HANDLE_VALUE; }
+  HANDLE Get() const { return h_; }
+  void Close() {
+    if (Ok()) CloseHandle(h_);
+    h_ = INVALID_HANDLE_VALUE;
+  }
+
+ private:
+  HANDLE h_;
+};

@@ -10,22 +10,6 @@
 
 namespace {
 
-class File {
- public:
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() { Close(); }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool Ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE Get() const { return h_; }
-  void Close() {
-    if (Ok()) CloseHandle(h_);
-    h_ = INVALID_HANDLE_VALUE;
-  }
- private:
-  HANDLE h_;
-};
-
 class RegKey {
  public:
   RegKey() = default;
@@ -75,7 +59,7 @@ HANDLE OpenLog() {
 
 void DeleteLoggedFiles() {
   {
-    File log(OpenLog());
+    FileHandle log(OpenLog());
     if (!log.Ok()) return;
     while (ReadLogLine(log.Get(), g_line, kMaxPath) != 0) DeleteFileA(g_line);
   }
@@ -130,7 +114,7 @@ void Uninstall() {
     return;
   }
   {
-    File log(OpenLog());
+    FileHandle log(OpenLog());
     if (!log.Ok() || ReadLogLine(log.Get(), g_line, kMaxPath) == 0) {
       log.Close();
       ShowNotRemoved();

@@ -4,24 +4,9 @@
 
 #include "expand.h"
 #include "lzhuf.h"
+#include "record_win32.h"
 
 namespace {
-
-// An open file handle, closed when it goes out of scope.
-class File {
- public:
-  explicit File(HANDLE h) : h_(h) {}
-  ~File() {
-    if (ok()) CloseHandle(h_);
-  }
-  File(const File&) = delete;
-  File& operator=(const File&) = delete;
-  bool ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  HANDLE get() const { return h_; }
-
- private:
-  HANDLE h_;
-};
 
 unsigned long ReadFrom(void* handle, unsigned char* data, unsigned long count) {
   DWORD got = 0;
@@ -43,23 +28,23 @@ int ExpandEntry(unsigned long offset, unsigned long unpackedSize, unsigned long 
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   if (n == 0 || n >= sizeof path) return 0;
 
-  File in(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
-                      OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
+  FileHandle in(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
+                            OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));
   bool positioned = false;
-  if (in.ok()) {
+  if (in.Ok()) {
     LONG high = 0;  // the offset is unsigned 32-bit
-    positioned = SetFilePointer(in.get(), static_cast<LONG>(offset), &high, FILE_BEGIN) !=
+    positioned = SetFilePointer(in.Get(), static_cast<LONG>(offset), &high, FILE_BEGIN) !=
                      INVALID_SET_FILE_POINTER ||
                  GetLastError() == NO_ERROR;
   }
   // The destination is created (or emptied) even when the source is unusable,
   // as a stored entry's copy would be; it is decoded into only from a source
   // that opened.
-  File out(CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS,
-                       FILE_ATTRIBUTE_NORMAL, nullptr));
-  if (positioned && out.ok()) {
-    lzhuf::Input src = {ReadFrom, in.get()};
-    lzhuf::Output dst = {WriteTo, out.get()};
+  FileHandle out(CreateFileA(destination, GENERIC_WRITE, FILE_SHARE_READ, nullptr,
+                             CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (positioned && out.Ok()) {
+    lzhuf::Input src = {ReadFrom, in.Get()};
+    lzhuf::Output dst = {WriteTo, out.Get()};
     lzhuf::End end;
     lzhuf::Expand(src, dst, unpackedSize, storedSize, InstallCheckpoint, &end);
     // A file that takes less than a whole block (disk full) ends the installer
