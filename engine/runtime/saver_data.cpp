@@ -53,11 +53,9 @@ bool SaverNameFromLongName(const char* longName, char* out, size_t cap) {
 }
 
 bool DataFileNameFromLongName(const char* longName, char* out, size_t cap) {
-  const char* dot = strrchr(longName, '.');
-  if (!dot) return false;
-  size_t n = static_cast<size_t>(dot - longName);
-  if (n + 5 > cap) return false;
-  memcpy(out, longName, n);
-  memcpy(out + n, ".dat", 5);
+  if (!SaverNameFromLongName(longName, out, cap)) return false;
+  size_t n = strlen(out);
+  if (n + sizeof ".dat" > cap) return false;
+  memcpy(out + n, ".dat", sizeof ".dat");
   return true;
 }
