@@ -243,13 +243,12 @@ int Extract(int argc, char** argv) {
     std::string name;
     if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, p.entries[i], &name, &err))
       return Fail("extract: " + err);
-    Bytes content;
-    if (!ReadEntryContent(data, p.entries[i], &content, &err))
+    uint64_t written = 0;
+    if (!ExtractEntryTo(data, p.entries[i], dir + "/" + name, &written, &err))
       return Fail("extract: entry " + std::to_string(i) + ": " + err);
-    if (content.size() < p.entries[i].storedSize)
-      fprintf(stderr, "mvlf-pack: extract: entry %zu runs past the end of the file: %zu of %u bytes\n",
-              i, content.size(), p.entries[i].storedSize);
-    if (!WriteFile(dir + "/" + name, content, &err)) return Fail("extract: " + err);
+    if (p.entries[i].unpackedSize == 0 && written < p.entries[i].storedSize)
+      fprintf(stderr, "mvlf-pack: extract: entry %zu runs past the end of the file: %llu of %u bytes\n",
+              i, static_cast<unsigned long long>(written), p.entries[i].storedSize);
   }
   return 0;
 }

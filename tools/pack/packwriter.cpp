@@ -1,5 +1,6 @@
 #include "packwriter.h"
 
+#include <stdio.h>
 #include <string.h>
 
 #include <algorithm>
@@ -372,6 +373,18 @@ unsigned long AppendBytes(void* handle, const unsigned char* data, unsigned long
   return count;
 }
 
+struct FileWriter {
+  FILE* file;
+  uint64_t written;
+};
+
+unsigned long WriteToFile(void* handle, const unsigned char* data, unsigned long count) {
+  FileWriter& w = *static_cast<FileWriter*>(handle);
+  unsigned long n = static_cast<unsigned long>(fwrite(data, 1, count, w.file));
+  w.written += n;
+  return n;
+}
+
 }  // namespace
 
 bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* data,
@@ -382,6 +395,34 @@ bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* da
   lzhuf::Input in = {ReadPackage, &reader};
   lzhuf::Output out = {AppendBytes, data};
   lzhuf::Expand(in, out, entry.unpackedSize, entry.storedSize, nullptr, nullptr);
+  return true;
+}
+
+bool ExtractEntryTo(const Bytes& package, const PackageEntry& entry, const std::string& path,
+                    uint64_t* written, std::string* err) {
+  FileWriter w = {fopen(path.c_str(), "wb"), 0};
+  if (!w.file) {
+    *err = "cannot write " + path;
+    return false;
+  }
+  bool ok = true;
+  if (entry.unpackedSize == 0) {
+    Bytes data;
+    ReadEntryData(package, entry, &data, err);
+    ok = WriteToFile(&w, data.data(), static_cast<unsigned long>(data.size())) == data.size();
+  } else {
+    PackageReader reader = {&package, entry.offset};
+    lzhuf::Input in = {ReadPackage, &reader};
+    lzhuf::Output out = {WriteToFile, &w};
+    lzhuf::End end;
+    lzhuf::Expand(in, out, entry.unpackedSize, entry.storedSize, nullptr, &end);
+    ok = end != lzhuf::kShortWrite;
+  }
+  if (fclose(w.file) != 0 || !ok) {
+    *err = "cannot write " + path;
+    return false;
+  }
+  *written = w.written;
   return true;
 }
 

@@ -72,6 +72,11 @@ bool ReadEntryData(const Bytes& package, const PackageEntry& entry, Bytes* data,
 // the installer expands it.
 bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* data,
                       std::string* err);
+// Writes the installed file's content, as ReadEntryContent gives it, to
+// `path` without holding it in memory (a compressed entry may declare up to
+// 4 GiB). *written is the number of bytes written.
+bool ExtractEntryTo(const Bytes& package, const PackageEntry& entry, const std::string& path,
+                    uint64_t* written, std::string* err);
 
 // The saver data file: 654-byte header, 10,496-byte text block, padding to 11,194 bytes.
 enum { kDataFileSize = 11194, kDataHeaderSize = 654, kDataTextSize = 10496 };
