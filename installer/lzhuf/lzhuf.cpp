@@ -1,6 +1,7 @@
 // LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled a byte
-// at a time and is inlined into the tree walk; output bytes go straight into
-// the open block while it has room. The tree update moves the leaf without
+// at a time and is inlined into the tree walk; output goes into one linear
+// window (history, then the open block), so matches copy without wrapping
+// and every byte is stored once. The tree update moves the leaf without
 // a branch (it moves about as often as not), takes a short path when an
 // increment keeps the frequencies in order, and finds the end of a run of
 // equal counts eight at a time where SSE2 is available.
@@ -53,23 +54,16 @@ unsigned char inbuf[kBlockSize];
 unsigned inFill;
 unsigned inPos;
 
-// WritePtr's buffer and block.
+// WritePtr's output stream and the count of bytes written in whole blocks.
 const Output* output;
-unsigned char outbuf[kBlockSize];
-unsigned outFill;
-unsigned outBlock;  // length of the open block
-bool blockOpen;
-uint32_t written;   // bytes written in whole blocks
+uint32_t written;
 bool writeFailed;
 
 uint32_t declared;  // 1 to 0x7FFFFFFF while decoding
 
 void ResetPtrs() {
   memset(inbuf, 0, sizeof inbuf);
-  memset(outbuf, 0, sizeof outbuf);
   inFill = inPos = 0;
-  outFill = outBlock = 0;
-  blockOpen = false;
   written = 0;
   writeFailed = false;
   declared = 0;
@@ -281,23 +275,63 @@ unsigned DecodePosition() {
   return (high << 6) | (i & 0x3F);
 }
 
-// Takes one output byte into the open block, opening one (at most the bytes
-// still to come up to the declared size) when none is open, and writes the
-// block when it is full. Bytes past the declared size are dropped.
-void WritePtr(unsigned char byte) {
-  if (!blockOpen) {
-    uint32_t left = declared - written;
-    if (left == 0 || writeFailed) return;
-    outBlock = left < kBlockSize ? left : kBlockSize;
-    blockOpen = true;
+// Output window: the last N bytes produced, then the open block. Matches
+// copy within it without wrapping; when the block is full it is written and
+// the N bytes before its end move to the front. The slack after a block
+// takes a match running past its end (those bytes start the next block) and
+// the over-copy of the eight-byte match loop.
+const unsigned kSlack = 64;
+unsigned char window[N + kBlockSize + kSlack];
+unsigned char* const kBlockStart = window + N;
+
+// Ring position of window[0]; a window index q holds ring position
+// (windowBase + q) mod N.
+unsigned windowBase;
+
+// Fills the window's history from the ring: window[N] is the next position
+// to write (r), window[N - 1 - d] the byte at distance d.
+void LoadWindow() {
+  for (unsigned i = 0; i < N; ++i) window[i] = ring[(r + i) & (N - 1)];
+  windowBase = r;  // (r - N) mod N
+}
+
+// Puts the last N bytes before `p` back into the ring and sets r after them.
+void StoreWindow(const unsigned char* p) {
+  unsigned end = static_cast<unsigned>(p - window);
+  for (unsigned q = end - N; q < end; ++q) ring[(windowBase + q) & (N - 1)] = window[q];
+  r = (windowBase + end) & (N - 1);
+}
+
+// Copies a match of `length` bytes from `src` to `dst` (src < dst). Apart
+// eight or more, it goes eight bytes at a time and may write up to seven
+// bytes past the match, into bytes not produced yet.
+inline void CopyMatch(unsigned char* dst, const unsigned char* src, unsigned length) {
+  if (dst - src >= 8) {
+    unsigned char* stop = dst + length;
+    do {
+      uint64_t v;
+      memcpy(&v, src, 8);
+      memcpy(dst, &v, 8);
+      src += 8;
+      dst += 8;
+    } while (dst < stop);
+  } else {
+    for (unsigned k = 0; k < length; ++k) dst[k] = src[k];
   }
-  outbuf[outFill++] = byte;
-  if (outFill == outBlock) {
-    if (output->write(output->handle, outbuf, outFill) < outFill) writeFailed = true;
-    written += outFill;
-    outFill = 0;
-    blockOpen = false;
-  }
+}
+
+// Writes the full block that ends at `blockEnd`, `p` being at or past it.
+// The N bytes before the block's end stay as history; bytes past it open
+// the next block (or, past the declared size, are dropped). Returns the new
+// output position.
+unsigned char* WritePtr(unsigned char* p, unsigned char* blockEnd) {
+  unsigned block = static_cast<unsigned>(blockEnd - kBlockStart);
+  if (output->write(output->handle, kBlockStart, block) < block) writeFailed = true;
+  written += block;
+  unsigned keep = static_cast<unsigned>(p - blockEnd) + N;
+  memmove(window, blockEnd - N, keep);
+  windowBase = (windowBase + block) & (N - 1);
+  return window + keep;
 }
 
 unsigned long Decode(unsigned long declaredSize, unsigned long storedSize, CheckFn check,
@@ -315,52 +349,48 @@ unsigned long Decode(unsigned long declaredSize, unsigned long storedSize, Check
   StartHuff();
   memset(ring, ' ', N - F);
   r = N - F;
+  LoadWindow();
 
+  // The open block is kBlockStart up to blockEnd: at most the bytes still
+  // to come up to the declared size.
+  unsigned char* p = kBlockStart;
+  unsigned long left = declared;
+  unsigned char* blockEnd = kBlockStart + (left < kBlockSize ? left : kBlockSize);
   do {
     unsigned s = DecodeChar();
     if (s < 256) {
-      unsigned char b = static_cast<unsigned char>(s);
-      if (blockOpen && outFill + 1 < outBlock)
-        outbuf[outFill++] = b;
-      else
-        WritePtr(b);
-      ring[r] = b;
-      r = (r + 1) & (N - 1);
+      *p++ = static_cast<unsigned char>(s);
       ++count;
     } else {
-      unsigned start = r - DecodePosition() - 1;
+      unsigned distance = DecodePosition();
       unsigned length = s - (255 - THRESHOLD);
-      if (blockOpen && outFill + length < outBlock) {
-        unsigned char* o = outbuf + outFill;
-        outFill += length;
-        for (unsigned k = 0; k < length; ++k) {
-          unsigned char b = ring[(start + k) & (N - 1)];
-          o[k] = b;
-          ring[r] = b;
-          r = (r + 1) & (N - 1);
-        }
-      } else {
-        for (unsigned k = 0; k < length; ++k) {
-          unsigned char b = ring[(start + k) & (N - 1)];
-          WritePtr(b);
-          ring[r] = b;
-          r = (r + 1) & (N - 1);
-        }
-      }
+      CopyMatch(p, p - distance - 1, length);
+      p += length;
       count += length;
     }
-    if (writeFailed) {
-      *end = kShortWrite;
-      return count;
+    if (p >= blockEnd) {
+      // A match past a block's end may also complete the short last block.
+      do {
+        p = WritePtr(p, blockEnd);
+        left = declared - written;
+        blockEnd = kBlockStart + (left < kBlockSize ? left : kBlockSize);
+      } while (p >= blockEnd && left != 0 && !writeFailed);
+      if (writeFailed) {
+        StoreWindow(p);
+        *end = kShortWrite;
+        return count;
+      }
     }
     if (count > nextCheck) {
       if (check && check()) {
+        StoreWindow(p);
         *end = kStopped;
         return count;
       }
       nextCheck += kCheckInterval;
     }
   } while (count < declared);
+  StoreWindow(p);
   return count;
 }
 
