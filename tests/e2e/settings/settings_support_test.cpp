@@ -30,6 +30,13 @@ std::string WholeText(HWND w) {
   return s;
 }
 
+// The window that has the keyboard focus in w's thread.
+HWND FocusOf(HWND w) {
+  GUITHREADINFO info = {};
+  info.cbSize = sizeof info;
+  return GetGUIThreadInfo(GetWindowThreadProcessId(w, nullptr), &info) ? info.hwndFocus : nullptr;
+}
+
 // All texts of a dialog's children, in order.
 std::vector<std::string> ChildTexts(HWND dlg) {
   std::vector<std::string> texts;
@@ -143,13 +150,25 @@ E2E_TEST(WarrantyShowsTheStoredTextReadOnly) {
   E2E_EQ(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0), 0);
   SendMessageA(edit, WM_VSCROLL, SB_PAGEDOWN, 0);
   E2E_CHECK(SendMessageA(edit, EM_GETFIRSTVISIBLELINE, 0, 0) > 0) << "the text does not scroll";
-  // Typing changes nothing.
-  e2e::SendKeys(edit, {'X', VK_BACK, VK_DELETE, VK_RETURN});
+  // Typing into the focused box changes nothing. Input is asynchronous: the
+  // caret sent to the end by Ctrl+End, the last key, shows that all arrived.
+  RECT er = ScreenRect(edit);
+  e2e::ClickMouse(er.left + 20, er.top + 20);
+  E2E_REQUIRE(e2e::WaitFor([&] { return FocusOf(edit) == edit; }, 5000)) << "the text box took no focus";
   e2e::PostChar(edit, 'Y');
+  e2e::SendKeys(edit, {'X', VK_BACK, VK_DELETE});
+  e2e::SendKeyCombo(edit, VK_CONTROL, VK_END);
+  const DWORD end = static_cast<DWORD>(stored.size());
+  E2E_CHECK(e2e::WaitFor([&] { return SendMessageA(edit, EM_GETSEL, 0, 0) == static_cast<LRESULT>(MAKELONG(end, end)); },
+                         5000));
   SendMessageA(edit, WM_PASTE, 0, 0);
   SendMessageA(edit, WM_CUT, 0, 0);
   E2E_EQ(WholeText(edit), stored);
-  s.CloseWithEscape(w);
+
+  // Enter in the box is the default button: OK closes the warranty only.
+  e2e::SendKeys(edit, {VK_RETURN});
+  E2E_CHECK(e2e::WaitGone(w, 5000)) << "Enter did not close the warranty";
+  E2E_CHECK(IsWindow(s.dlg)) << "the settings dialog closed too";
 }
 
 E2E_TEST(OrderInfoLinksToTheProduct) {
