@@ -1,10 +1,12 @@
 // LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled a byte
 // at a time and is inlined into the tree walk; output goes into one linear
 // window (history, then the open block), so matches copy without wrapping
-// and every byte is stored once. The tree update moves the leaf without
-// a branch (it moves about as often as not), takes a short path when an
-// increment keeps the frequencies in order, and finds the end of a run of
-// equal counts eight at a time where SSE2 is available.
+// and every byte is stored once. The top levels of the tree are mirrored in
+// a lookup table for the walk and in ancestor chains for the update's
+// climb, both kept current as subtrees move. The update moves the leaf
+// without a branch (it moves about as often as not), takes a short path
+// when an increment keeps the frequencies in order, and finds the end of a
+// run of equal counts eight at a time where SSE2 is available.
 #include "lzhuf.h"
 
 #include <stdint.h>
@@ -37,6 +39,32 @@ uint16_t freq[T + 8];
 uint16_t son[T];
 uint16_t prnt[T + N_CHAR + 1];  // the extra entry takes the writes for no node
 const unsigned kNoNode = T + N_CHAR;
+
+// The top of the tree, the internal nodes less than kTopBits levels below
+// the root, is kept in two shortcuts:
+// - topTable, indexed by the next kTopBits bits: the position the walk
+//   reaches after them, or the leaf it reaches first, with the bits it took
+//   (position | bits << 12);
+// - for each such node a slot (its number + 1 in topMark) with the node's
+//   depth and bit prefix and its chain: the node and its ancestors up to the
+//   root, then kSpareNode, so that the climb counts the top without loading
+//   parents one after the other.
+// An exchange that moves the subtree of a marked node refreshes the part of
+// the shortcuts below it. A rebuilt tree switches `marks` to noMarks (no
+// shortcuts) until they are built again before the next walk.
+const unsigned kTopBits = 6;
+const unsigned kTopNodes = (1u << kTopBits) - 1;
+const unsigned kSpareNode = T + 1;  // counts padding; freq[T + 2] stays above it
+const uint8_t kPastRoot = 0xFF;     // noMarks[0]: the climb went past the root
+uint16_t topTable[1u << kTopBits];
+uint16_t topChain[kTopNodes][kTopBits];
+uint8_t topDepth[kTopNodes];
+uint8_t topPrefix[kTopNodes];
+uint8_t topFree[kTopNodes];  // the free slots
+unsigned topFreeCount;
+uint8_t topMark[T];
+uint8_t noMarks[T];
+const uint8_t* marks = noMarks;
 
 // Position code for the upper six bits of a distance, indexed by the next
 // eight bits of the stream.
@@ -153,7 +181,86 @@ void StartHuff() {
     prnt[i] = prnt[i + 1] = static_cast<uint16_t>(j);
   }
   freq[T] = 0xFFFF;
+  freq[kSpareNode + 1] = 0xFFFF;
   prnt[R] = 0;
+  noMarks[0] = kPastRoot;
+  marks = noMarks;
+}
+
+// Fills the table entries under `prefix` (of `depth` bits) from position
+// `pos` down, marking the internal nodes; `above` is the chain of pos's
+// parent.
+void FillTop(unsigned pos, unsigned depth, unsigned prefix, const uint16_t* above) {
+  if (depth == kTopBits || son[pos] >= T) {
+    unsigned span = 1u << (kTopBits - depth);
+    uint16_t e = static_cast<uint16_t>(pos | depth << 12);
+    for (unsigned i = 0; i < span; ++i) topTable[(prefix << (kTopBits - depth)) + i] = e;
+    return;
+  }
+  unsigned slot = topFree[--topFreeCount];
+  uint16_t* chain = topChain[slot];
+  chain[0] = static_cast<uint16_t>(pos);
+  for (unsigned i = 1; i < kTopBits; ++i) chain[i] = above[i - 1];
+  topDepth[slot] = static_cast<uint8_t>(depth);
+  topPrefix[slot] = static_cast<uint8_t>(prefix);
+  topMark[pos] = static_cast<uint8_t>(slot + 1);
+  FillTop(son[pos], depth + 1, prefix << 1, chain);
+  FillTop(son[pos] + 1u, depth + 1, (prefix << 1) | 1u, chain);
+}
+
+// Frees the slots of the marked nodes below position pos.
+void UnmarkBelow(unsigned pos) {
+  unsigned first = son[pos];
+  if (first >= T) return;
+  for (unsigned child = first; child <= first + 1; ++child) {
+    unsigned m = topMark[child];
+    if (m) {
+      topMark[child] = 0;
+      topFree[topFreeCount++] = static_cast<uint8_t>(m - 1);
+      UnmarkBelow(child);
+    }
+  }
+}
+
+void BuildTop() {
+  static uint16_t none[kTopBits];
+  for (unsigned i = 0; i < kTopBits; ++i) none[i] = kSpareNode;
+  memset(topMark, 0, sizeof topMark);
+  for (unsigned i = 0; i < kTopNodes; ++i) topFree[i] = static_cast<uint8_t>(i);
+  topFreeCount = kTopNodes;
+  FillTop(R, 0, 0, none);
+  marks = topMark;
+}
+
+// Positions x and l have just exchanged their subtrees: the marks below
+// both are cleared and the shortcuts below a marked one filled again.
+// Their own places in the tree do not change.
+__attribute__((noinline)) void RefreshTop(unsigned x, unsigned l) {
+  if (marks == noMarks) return;
+  UnmarkBelow(x);
+  UnmarkBelow(l);
+  for (unsigned pos = x;; pos = l) {
+    unsigned m = topMark[pos];
+    if (m) {
+      unsigned slot = m - 1;
+      unsigned depth = topDepth[slot], prefix = topPrefix[slot];
+      if (son[pos] >= T) {
+        // Now a leaf: its entries end here.
+        topMark[pos] = 0;
+        topFree[topFreeCount++] = static_cast<uint8_t>(slot);
+        FillTop(pos, depth, prefix, 0);
+      } else {
+        FillTop(son[pos], depth + 1, prefix << 1, topChain[slot]);
+        FillTop(son[pos] + 1u, depth + 1, (prefix << 1) | 1u, topChain[slot]);
+      }
+    } else if (son[pos] < T) {
+      // Now internal under a marked parent above the depth: mark it too.
+      unsigned p = prnt[pos], pm = topMark[p];
+      if (pm && topDepth[pm - 1] + 1u < kTopBits)
+        FillTop(pos, topDepth[pm - 1] + 1u, (topPrefix[pm - 1] << 1) | (pos - son[p]), topChain[pm - 1]);
+    }
+    if (pos == l) break;
+  }
 }
 
 // Rebuilds the tree with every leaf frequency halved (rounded up).
@@ -181,6 +288,7 @@ void reconst() {
     prnt[k] = static_cast<uint16_t>(i);
     if (k < T) prnt[k + 1] = static_cast<uint16_t>(i);
   }
+  marks = noMarks;
 }
 
 // The last node of the run after c of nodes counting less than k, or c
@@ -220,6 +328,7 @@ __attribute__((noinline)) unsigned Exchange(unsigned c, unsigned k) {
   prnt[j] = static_cast<uint16_t>(c);
   prnt[j < T ? j + 1 : kNoNode] = static_cast<uint16_t>(c);
   son[c] = static_cast<uint16_t>(j);
+  if (topMark[c] | topMark[l]) RefreshTop(c, l);
   return l;
 }
 
@@ -241,19 +350,40 @@ void update(unsigned symbol) {
   prnt[j] = static_cast<uint16_t>(c);
   prnt[j < T ? j + 1 : kNoNode] = static_cast<uint16_t>(c);
   son[c] = static_cast<uint16_t>(j);
+  if (__builtin_expect(topMark[l] | topMark[prnt[c]], 0)) RefreshTop(c, l);  // c is a leaf, never marked
   c = prnt[l];  // never 0: the root counts more than any leaf
-  do {
-    k = ++freq[c];
-    if (__builtin_expect(k > freq[c + 1], 0)) c = Exchange(c, k);
-    c = prnt[c];
-  } while (c != 0);
+  for (;;) {
+    // Below the top, parent by parent.
+    unsigned m;
+    while ((m = marks[c]) == 0) {
+      k = ++freq[c];
+      if (__builtin_expect(k > freq[c + 1], 0)) c = Exchange(c, k);
+      c = prnt[c];
+    }
+    if (m == kPastRoot) return;
+    // The top along its chain; after an exchange there the climb goes on
+    // from the moved node's parent.
+    const uint16_t* chain = topChain[m - 1];
+    freq[kSpareNode] = 0;
+    unsigned t = 0;
+    do {
+      c = chain[t];
+      k = ++freq[c];
+      if (__builtin_expect(k > freq[c + 1], 0)) break;
+    } while (++t < kTopBits);
+    if (t == kTopBits) return;
+    c = prnt[Exchange(c, k)];
+  }
 }
 
-// Walks the tree from the root, one bit per level.
+// Takes the top of the tree from the table, then walks one bit per level.
 unsigned DecodeChar() {
+  if (marks == noMarks) BuildTop();
   Fill();
-  Bits bits = {getbuf, getlen};
-  unsigned c = son[R];
+  unsigned e = topTable[getbuf >> (32 - kTopBits)];
+  unsigned taken = e >> 12;
+  Bits bits = {getbuf << taken, getlen - taken};
+  unsigned c = son[e & 0xFFF];
   while (c < T) c = son[c + GetBit(bits)];
   getbuf = bits.buf;
   getlen = bits.len;

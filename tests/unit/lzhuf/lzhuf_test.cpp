@@ -12,6 +12,7 @@
 
 #include "lzenc.h"
 #include "lzhuf.h"
+#include "reference.h"
 
 namespace {
 
@@ -221,6 +222,64 @@ TEST(LzhufRoundTrip, FarRepeatsUseEveryDistanceRange) {
   Bytes stream = lzenc::Compress(data.data(), data.size());
   EXPECT_LT(stream.size(), data.size() / 2);
   EXPECT_TRUE(DecodeStream(stream, static_cast<unsigned long>(data.size())).out == data);
+}
+
+// Bytes whose bits are 1 with probability ones/8, to steer the walks to one
+// side of the tree.
+Bytes SkewedBits(std::size_t n, unsigned seed, unsigned ones) {
+  std::mt19937 rng(seed);
+  Bytes b(n);
+  for (auto& x : b)
+    for (int k = 0; k < 8; ++k) x = static_cast<unsigned char>(x << 1 | (rng() % 8 < ones));
+  return b;
+}
+
+// The plain transcription of the algorithm (the benchmark's baseline).
+Bytes PlainDecode(const Bytes& stream, unsigned long declared) {
+  std::FILE* in = std::tmpfile();
+  std::FILE* out = std::tmpfile();
+  if (!in || !out) ADD_FAILURE() << "no temporary file";
+  Bytes result;
+  if (in && out) {
+    std::fwrite(stream.data(), 1, stream.size(), in);
+    std::rewind(in);
+    ReferenceDecode(in, out, declared, static_cast<unsigned long>(stream.size()));
+    std::rewind(out);
+    int c;
+    while ((c = std::getc(out)) != EOF) result.push_back(static_cast<unsigned char>(c));
+  }
+  if (in) std::fclose(in);
+  if (out) std::fclose(out);
+  return result;
+}
+
+// Arbitrary streams drive the adaptive tree through any sequence of symbols
+// (rebuilds included, and subtrees moving near the root); the core must
+// expand them exactly as the plain decoder does. Both first expand the same
+// stream of over 4,096 bytes, so that their rings hold the same bytes.
+TEST(LzhufRoundTrip, ArbitraryStreamsExpandAsThePlainDecoder) {
+  struct {
+    const char* name;
+    Bytes stream;
+    unsigned long declared;
+  } cases[] = {
+      {"random bits", RandomBytes(300000, 40), 2500000},
+      {"mostly 0 bits", SkewedBits(200000, 41, 1), 2000000},
+      {"mostly 1 bits", SkewedBits(200000, 42, 7), 2000000},
+      {"balanced but lumpy", Cat({SkewedBits(50000, 43, 2), RandomBytes(50000, 44), SkewedBits(50000, 45, 6)}),
+       1500000},
+      {"short, then zero bits", RandomBytes(300, 46), 300000},
+  };
+  const Bytes prime = RandomBytes(2000, 47);
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ASSERT_EQ(DecodeStream(prime, 20000).out, PlainDecode(prime, 20000));
+    Bytes plain = PlainDecode(c.stream, c.declared);
+    ASSERT_EQ(plain.size(), c.declared);
+    Result core = DecodeStream(c.stream, c.declared);
+    EXPECT_EQ(core.end, lzhuf::kComplete);
+    EXPECT_TRUE(core.out == plain) << "the outputs differ";
+  }
 }
 
 // ---- streams built symbol by symbol ----------------------------------------
