@@ -496,7 +496,10 @@ unsigned long Decode(unsigned long declaredSize, unsigned long storedSize, Check
       unsigned length = s - (255 - THRESHOLD);
       CopyMatch(p, p - distance - 1, length);
       p += length;
+      // Bytes past the declared size are dropped, and so do not count
+      // towards a check point.
       count += length;
+      if (count > declared) count = declared;
     }
     if (p >= blockEnd) {
       // A match past a block's end may also complete the short last block.

@@ -475,6 +475,22 @@ TEST(LzhufStop, ShortWriteEndsDecodingAtOnce) {
   EXPECT_EQ(res.checks.count, 1);
 }
 
+// Bytes cut off past the declared size are not output, so they count towards
+// no check point: a file of exactly one interval whose last match runs over
+// has one check, and a stop asked for at a second one never comes.
+TEST(LzhufStop, BytesPastTheDeclaredSizeRunNoCheck) {
+  lzenc::SymbolWriter w;
+  w.Literal('z');
+  for (int i = 0; i < 3414; ++i) w.Match(30, 0);  // 102,421 bytes
+  Bytes stream = w.Finish();
+  Result res = Decode(stream, lzhuf::kCheckInterval, static_cast<unsigned long>(stream.size()), Source(),
+                      Sink(), 2);
+  EXPECT_EQ(res.end, lzhuf::kComplete);
+  EXPECT_EQ(res.checks.count, 1);
+  EXPECT_EQ(res.produced, lzhuf::kCheckInterval);
+  EXPECT_TRUE(res.out == Bytes(lzhuf::kCheckInterval, 'z'));
+}
+
 // A stored size shorter than the stream: zero bits stand in for the rest and
 // the declared size is still produced.
 TEST(LzhufStop, TruncatedStreamStillFillsTheDeclaredSize) {
