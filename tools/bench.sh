@@ -10,5 +10,5 @@ if [ ! -x "$bin" ]; then
 fi
 work="$build/lzbench-work"
 mkdir -p "$work"
-echo "LZHUF decoding, file to file (best of 3 runs per part):"
+echo "LZHUF decoding, file to file (best of 5 runs per part, the two decoders taking turns):"
 "$bin" "$work" "${LZBENCH_MIB:-4.5}"

@@ -210,7 +210,7 @@ int main(int argc, char** argv) {
   std::string dir = argv[1];
   double mib = argc > 2 ? std::atof(argv[2]) : 4.5;
   std::size_t partSize = static_cast<std::size_t>(mib * 1024 * 1024);
-  const int kRounds = 3;
+  const int kRounds = 5;
 
   struct Part {
     const char* name;
@@ -234,14 +234,25 @@ int main(int argc, char** argv) {
     unsigned long declared = static_cast<unsigned long>(p.data.size());
     unsigned long stored = static_cast<unsigned long>(stream.size());
 
-    double core = TimeDecode(lzh, outCore, kRounds, [&](std::FILE* fi, std::FILE* fo) {
-      lzhuf::Input in = {FileRead, fi};
-      lzhuf::Output out = {FileWrite, fo};
-      lzhuf::Expand(in, out, declared, stored, nullptr, nullptr);
-    });
-    double plain = TimeDecode(lzh, outPlain, kRounds, [&](std::FILE* fi, std::FILE* fo) {
-      ReferenceDecode(fi, fo, declared, stored);
-    });
+    // The two decoders take turns, so that a slow spell of a shared machine
+    // does not fall on one of them only; each keeps its best time.
+    double core = -1, plain = -1;
+    for (int round = 0; round < kRounds; ++round) {
+      double c = TimeDecode(lzh, outCore, 1, [&](std::FILE* fi, std::FILE* fo) {
+        lzhuf::Input in = {FileRead, fi};
+        lzhuf::Output out = {FileWrite, fo};
+        lzhuf::Expand(in, out, declared, stored, nullptr, nullptr);
+      });
+      double b = TimeDecode(lzh, outPlain, 1, [&](std::FILE* fi, std::FILE* fo) {
+        ReferenceDecode(fi, fo, declared, stored);
+      });
+      if (c < 0 || b < 0) {
+        core = plain = -1;
+        break;
+      }
+      if (core < 0 || c < core) core = c;
+      if (plain < 0 || b < plain) plain = b;
+    }
     if (core < 0 || plain < 0) {
       std::fprintf(stderr, "lzhuf-bench: cannot open the files in %s\n", dir.c_str());
       return 2;
