@@ -119,8 +119,23 @@ inline unsigned NextByte() {
   return b;
 }
 
-// Tops the bit buffer up to at least 25 valid bits.
+// Tops the bit buffer up to at least 25 valid bits. With four stored bytes
+// at hand it takes the whole bytes that fit from one 32-bit load, without a
+// loop; the bits of a byte only partly taken are ORed in again, unchanged,
+// by the next load.
 inline void Fill() {
+  if (getlen > 24) return;
+  if (__builtin_expect(inFill - inPos >= 4 && remaining >= 4, 1)) {
+    uint32_t w;
+    memcpy(&w, inbuf + inPos, 4);
+    w = __builtin_bswap32(w);
+    getbuf |= w >> getlen;
+    unsigned n = (32 - getlen) >> 3;
+    inPos += n;
+    remaining -= n;
+    getlen += n * 8;
+    return;
+  }
   while (getlen <= 24) {
     getbuf |= static_cast<uint32_t>(NextByte()) << (24 - getlen);
     getlen += 8;
