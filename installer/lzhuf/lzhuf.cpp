@@ -365,7 +365,9 @@ void update(unsigned symbol) {
   prnt[j] = static_cast<uint16_t>(c);
   prnt[j < T ? j + 1 : kNoNode] = static_cast<uint16_t>(c);
   son[c] = static_cast<uint16_t>(j);
-  if (__builtin_expect(topMark[l] | topMark[prnt[c]], 0)) RefreshTop(c, l);  // c is a leaf, never marked
+  // The shortcuts change when a marked node moves, or when c, under a marked
+  // parent, now holds an internal node (c itself was a leaf, never marked).
+  if (__builtin_expect(topMark[l] | (j < T && topMark[prnt[c]]), 0)) RefreshTop(c, l);
   c = prnt[l];  // never 0: the root counts more than any leaf
   for (;;) {
     // Below the top, parent by parent.
