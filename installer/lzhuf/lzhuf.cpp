@@ -45,23 +45,21 @@ const unsigned kNoNode = T + N_CHAR;
 // - topTable, indexed by the next kTopBits bits: the position the walk
 //   reaches after them, or the leaf it reaches first, with the bits it took
 //   (position | bits << 12);
-// - for each such node a slot (its number + 1 in topMark) with the node's
-//   depth and bit prefix and its chain: the node and its ancestors up to the
-//   root, then kSpareNode, so that the climb counts the top without loading
-//   parents one after the other.
+// - for each such node, marked in topMark, its depth and bit prefix and its
+//   chain: the node and its ancestors up to the root, then kSpareNode, so
+//   that the climb counts the top without loading parents one after the
+//   other. They are kept by position, so that the climb finds a chain from
+//   the node alone.
 // An exchange that moves the subtree of a marked node refreshes the part of
 // the shortcuts below it. A rebuilt tree switches `marks` to noMarks (no
 // shortcuts) until they are built again before the next walk.
 const unsigned kTopBits = 6;
-const unsigned kTopNodes = (1u << kTopBits) - 1;
 const unsigned kSpareNode = T + 1;  // counts padding; freq[T + 2] stays above it
 const uint8_t kPastRoot = 0xFF;     // noMarks[0]: the climb went past the root
 uint16_t topTable[1u << kTopBits];
-uint16_t topChain[kTopNodes][kTopBits];
-uint8_t topDepth[kTopNodes];
-uint8_t topPrefix[kTopNodes];
-uint8_t topFree[kTopNodes];  // the free slots
-unsigned topFreeCount;
+uint16_t topChain[T][kTopBits];
+uint8_t topDepth[T];
+uint8_t topPrefix[T];
 uint8_t topMark[T];
 uint8_t noMarks[T];
 const uint8_t* marks = noMarks;
@@ -212,26 +210,23 @@ void FillTop(unsigned pos, unsigned depth, unsigned prefix, const uint16_t* abov
     for (unsigned i = 0; i < span; ++i) topTable[(prefix << (kTopBits - depth)) + i] = e;
     return;
   }
-  unsigned slot = topFree[--topFreeCount];
-  uint16_t* chain = topChain[slot];
+  uint16_t* chain = topChain[pos];
   chain[0] = static_cast<uint16_t>(pos);
   for (unsigned i = 1; i < kTopBits; ++i) chain[i] = above[i - 1];
-  topDepth[slot] = static_cast<uint8_t>(depth);
-  topPrefix[slot] = static_cast<uint8_t>(prefix);
-  topMark[pos] = static_cast<uint8_t>(slot + 1);
+  topDepth[pos] = static_cast<uint8_t>(depth);
+  topPrefix[pos] = static_cast<uint8_t>(prefix);
+  topMark[pos] = 1;
   FillTop(son[pos], depth + 1, prefix << 1, chain);
   FillTop(son[pos] + 1u, depth + 1, (prefix << 1) | 1u, chain);
 }
 
-// Frees the slots of the marked nodes below position pos.
+// Unmarks the marked nodes below position pos.
 void UnmarkBelow(unsigned pos) {
   unsigned first = son[pos];
   if (first >= T) return;
   for (unsigned child = first; child <= first + 1; ++child) {
-    unsigned m = topMark[child];
-    if (m) {
+    if (topMark[child]) {
       topMark[child] = 0;
-      topFree[topFreeCount++] = static_cast<uint8_t>(m - 1);
       UnmarkBelow(child);
     }
   }
@@ -241,8 +236,6 @@ void BuildTop() {
   static uint16_t none[kTopBits];
   for (unsigned i = 0; i < kTopBits; ++i) none[i] = kSpareNode;
   memset(topMark, 0, sizeof topMark);
-  for (unsigned i = 0; i < kTopNodes; ++i) topFree[i] = static_cast<uint8_t>(i);
-  topFreeCount = kTopNodes;
   FillTop(R, 0, 0, none);
   marks = topMark;
 }
@@ -255,24 +248,21 @@ __attribute__((noinline)) void RefreshTop(unsigned x, unsigned l) {
   UnmarkBelow(x);
   UnmarkBelow(l);
   for (unsigned pos = x;; pos = l) {
-    unsigned m = topMark[pos];
-    if (m) {
-      unsigned slot = m - 1;
-      unsigned depth = topDepth[slot], prefix = topPrefix[slot];
+    if (topMark[pos]) {
+      unsigned depth = topDepth[pos], prefix = topPrefix[pos];
       if (son[pos] >= T) {
         // Now a leaf: its entries end here.
         topMark[pos] = 0;
-        topFree[topFreeCount++] = static_cast<uint8_t>(slot);
         FillTop(pos, depth, prefix, 0);
       } else {
-        FillTop(son[pos], depth + 1, prefix << 1, topChain[slot]);
-        FillTop(son[pos] + 1u, depth + 1, (prefix << 1) | 1u, topChain[slot]);
+        FillTop(son[pos], depth + 1, prefix << 1, topChain[pos]);
+        FillTop(son[pos] + 1u, depth + 1, (prefix << 1) | 1u, topChain[pos]);
       }
     } else if (son[pos] < T) {
       // Now internal under a marked parent above the depth: mark it too.
-      unsigned p = prnt[pos], pm = topMark[p];
-      if (pm && topDepth[pm - 1] + 1u < kTopBits)
-        FillTop(pos, topDepth[pm - 1] + 1u, (topPrefix[pm - 1] << 1) | (pos - son[p]), topChain[pm - 1]);
+      unsigned p = prnt[pos];
+      if (topMark[p] && topDepth[p] + 1u < kTopBits)
+        FillTop(pos, topDepth[p] + 1u, (topPrefix[p] << 1) | (pos - son[p]), topChain[p]);
     }
     if (pos == l) break;
   }
@@ -380,7 +370,7 @@ void update(unsigned symbol) {
     if (m == kPastRoot) return;
     // The top along its chain; after an exchange there the climb goes on
     // from the moved node's parent.
-    const uint16_t* chain = topChain[m - 1];
+    const uint16_t* chain = topChain[c];
     freq[kSpareNode] = 0;
     unsigned t = 0;
     do {
