@@ -338,12 +338,16 @@ __attribute__((noinline)) unsigned Exchange(unsigned c, unsigned k) {
 }
 
 // Counts one occurrence of `symbol` on its path to the root, keeping the
-// counts in order.
-void update(unsigned symbol) {
-  if (freq[R] == MAX_FREQ) reconst();
+// counts in order. `leaf` is the symbol's position, where the walk ended
+// (so the climb need not wait for it to be loaded).
+void update(unsigned symbol, unsigned leaf) {
+  unsigned c = leaf;
+  if (freq[R] == MAX_FREQ) {
+    reconst();
+    c = prnt[symbol + T];
+  }
   // The leaf's step, without a branch on whether it moves: an exchange of a
   // node with itself changes nothing.
-  unsigned c = prnt[symbol + T];
   unsigned k = ++freq[c];
   unsigned l = RunEnd(c, k);
   freq[c] = freq[l];
@@ -390,12 +394,16 @@ unsigned DecodeChar() {
   unsigned e = topTable[getbuf >> (32 - kTopBits)];
   unsigned taken = e >> 12;
   Bits bits = {getbuf << taken, getlen - taken};
-  unsigned c = son[e & 0xFFF];
-  while (c < T) c = son[c + GetBit(bits)];
+  unsigned pos = e & 0xFFF;
+  unsigned c = son[pos];
+  while (c < T) {
+    pos = c + GetBit(bits);
+    c = son[pos];
+  }
   getbuf = bits.buf;
   getlen = bits.len;
   c -= T;
-  update(c);
+  update(c, pos);
   return c;
 }
 
