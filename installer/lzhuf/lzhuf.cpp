@@ -53,7 +53,7 @@ const unsigned kNoNode = T + N_CHAR;
 // An exchange that moves the subtree of a marked node refreshes the part of
 // the shortcuts below it. A rebuilt tree switches `marks` to noMarks (no
 // shortcuts) until they are built again before the next walk.
-const unsigned kTopBits = 6;
+const unsigned kTopBits = 7;
 const unsigned kSpareNode = T + 1;  // counts padding; freq[T + 2] stays above it
 const uint8_t kPastRoot = 0xFF;     // noMarks[0]: the climb went past the root
 uint16_t topTable[1u << kTopBits];
