@@ -1,5 +1,5 @@
-// LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled a byte
-// at a time and is inlined into the tree walk; output goes into one linear
+// LZHUF decoder core. The bit reader keeps a 32-bit buffer refilled with
+// whole bytes from one 32-bit load and is inlined into the tree walk; output goes into one linear
 // window (history, then the open block), so matches copy without wrapping
 // and every byte is stored once. The top levels of the tree are mirrored in
 // a lookup table for the walk and in ancestor chains for the update's
@@ -69,7 +69,8 @@ const uint8_t* marks = noMarks;
 uint8_t d_code[256];
 uint8_t d_len[256];
 
-// Bit input: the next bit is the top bit of getbuf; getlen bits are valid.
+// Bit input: the next bit is the top bit of getbuf; getlen bits are valid
+// (the bits below them may already hold the start of the next byte).
 uint32_t getbuf;
 unsigned getlen;
 uint32_t remaining;  // stored bytes not yet taken
