@@ -2,6 +2,7 @@
 // agreement, the replace question, the Flash Player branches with their
 // download page, "Installation Complete!", the information dialog, the start
 // of the installed engine, a 259-character name and the DirectX question.
+#include <algorithm>
 #include <stdio.h>
 
 #include "install_fixture.h"
@@ -193,10 +194,11 @@ E2E_TEST(FlashPlayerBranchesAndTheEngineStart) {
     PressButton(box, c.button);
     E2E_REQUIRE(Answer(p, kInfoCaption, IDOK)) << "no information dialog";
     E2E_REQUIRE(p.Wait(20000));
-    std::vector<std::string> log = LaunchLog();
     std::vector<std::string> want;
     if (c.pageOpened) want.push_back(page);
     want.push_back("show=5|");  // the installed engine, with no arguments
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> log = SortedLaunchLog(want.size());
     E2E_CHECK(log == want) << (c.standin ? c.standin : "missing") << ": launch log has "
                            << log.size() << " lines" << (log.empty() ? "" : ": " + log[0]);
   }
@@ -300,7 +302,8 @@ E2E_TEST(DirectXQuestionWhenDirectDrawIsMissing) {
     std::vector<std::string> want;
     if (c.page) want.push_back(std::string("show=3|\"") + c.page + "\"");
     want.push_back("show=5|");
-    std::vector<std::string> log = LaunchLog();
+    std::sort(want.begin(), want.end());
+    std::vector<std::string> log = SortedLaunchLog(want.size());
     E2E_CHECK(log == want) << c.version << ": " << log.size() << " lines"
                            << (log.empty() ? "" : ": " + log[0]);
   }

@@ -1,5 +1,7 @@
 #include "install_fixture.h"
 
+#include <algorithm>
+
 namespace inst {
 
 const char kSaver[] = "Night Sky";
@@ -94,6 +96,13 @@ std::vector<std::string> LaunchLog() {
     }
   }
   if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
+std::vector<std::string> SortedLaunchLog(std::size_t count) {
+  std::vector<std::string> lines;
+  e2e::WaitFor([&] { return (lines = LaunchLog()).size() >= count; }, 10000);
+  std::sort(lines.begin(), lines.end());
   return lines;
 }
 

@@ -43,6 +43,10 @@ HWND WaitInstallingDialog(const e2e::Process& p, const char* caption = kCaption)
 bool Answer(const e2e::Process& p, const char* caption, int button);
 
 std::vector<std::string> LaunchLog();  // the lines launchrec wrote
+// The lines once there are `count` of them (waiting up to 10 s), sorted: the
+// programs started are processes of their own, and their lines may come in
+// either order.
+std::vector<std::string> SortedLaunchLog(std::size_t count);
 bool Installed();                      // the engine or the saver folder exists
 // Waits up to 60 s for a rollback to remove the engine, the saver folder and
 // the uninstall key; on failure *left says what is still there.
