@@ -31,6 +31,19 @@ if(MVLF_WIN32)
     target_link_options(${target} PRIVATE -static -static-libgcc -static-libstdc++)
   endfunction()
 
+  # mvlf_uninstaller_snapshot(FILE): copies out/UNINSTAL.EXE to FILE when it
+  # changes. out/ is shared, and package tests compare the installed copy
+  # with exactly what went into their packages.
+  function(mvlf_uninstaller_snapshot file)
+    set(deps ${MVLF_OUT}/UNINSTAL.EXE)
+    if(TARGET uninstal)
+      list(APPEND deps uninstal)
+    endif()
+    add_custom_command(OUTPUT ${file}
+      COMMAND ${CMAKE_COMMAND} -E copy ${MVLF_OUT}/UNINSTAL.EXE ${file}
+      DEPENDS ${deps} VERBATIM)
+  endfunction()
+
   # mvlf_wine_test(NAME TARGET [ARGS...]): run a Win32 test program under Wine in a
   # fresh copy of the template prefix, with its own X display and wineserver.
   function(mvlf_wine_test name target)

@@ -12,6 +12,7 @@
 
 #include "../installer/fake_pe.h"
 #include "packwriter.h"
+#include "../pack/temp_dir_test.h"
 
 namespace {
 
@@ -74,29 +75,9 @@ TEST(PackCompress, TruncatedCompressedEntryStillGivesTheUnpackedSize) {
   EXPECT_EQ(content.size(), 50000u);
 }
 
-class PackCli : public ::testing::Test {
+class PackCli : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/lzhuf-pack-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { Run("rm -rf '" + dir_ + "'"); }
-  static int Run(const std::string& cmd) {
-    int r = system((cmd + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  }
   int Pack(const std::string& args) const { return Run(std::string(MVLF_PACK_EXE) + " " + args); }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const Bytes& data) const {
-    std::ofstream(Path(name), std::ios::binary)
-        .write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  }
-  Bytes Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
-  std::string dir_;
 };
 
 TEST_F(PackCli, CompressExpandAndCompressedPackages) {

@@ -11,6 +11,7 @@
 
 #include "../installer/fake_pe.h"
 #include "packwriter.h"
+#include "temp_dir_test.h"
 
 namespace {
 
@@ -285,29 +286,9 @@ TEST(RealStub, PlaceholderFirstAtEveryLevelWithRoomBehindIt) {
 
 // ---- the command-line program ---------------------------------------------
 
-class Cli : public ::testing::Test {
+class Cli : public TempDirTest {
  protected:
-  void SetUp() override {
-    char tmpl[] = "/tmp/mvlf-pack-test.XXXXXX";
-    ASSERT_NE(mkdtemp(tmpl), nullptr);
-    dir_ = tmpl;
-  }
-  void TearDown() override { Run("rm -rf '" + dir_ + "'"); }
-  static int Run(const std::string& cmd) {
-    int r = system((cmd + " >/dev/null 2>&1").c_str());
-    return WIFEXITED(r) ? WEXITSTATUS(r) : -1;
-  }
-  std::string Path(const std::string& name) const { return dir_ + "/" + name; }
-  void Write(const std::string& name, const Bytes& data) const {
-    std::ofstream(Path(name), std::ios::binary).write(reinterpret_cast<const char*>(data.data()),
-                                                      static_cast<std::streamsize>(data.size()));
-  }
-  Bytes Read(const std::string& name) const {
-    std::ifstream f(Path(name), std::ios::binary);
-    return Bytes(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  }
   std::string Pack(const std::string& args) const { return std::string(MVLF_PACK_EXE) + " " + args; }
-  std::string dir_;
 };
 
 TEST_F(Cli, BuildListExtractRoundTrip) {
