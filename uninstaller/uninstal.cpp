@@ -1,5 +1,6 @@
-// UNINSTAL: removes an installed saver as its INSTALL.LOG lists it, then hands
-// its own deletion to the self-removal batch. Linked without the C runtime:
+// UNINSTAL: removes an installed saver as its INSTALL.LOG lists it (only files
+// of its own folder and the saver's engine), then hands its own deletion to
+// the self-removal batch. Linked without the C runtime:
 // entry() is the program entry and ends the process with exit code 0.
 #include <windows.h>
 
@@ -64,8 +65,7 @@ HANDLE OpenLog() {
 // judged on its full path (the one deleted), so that neither a relative line
 // nor ".." reaches further; other lines are skipped without a word.
 void DeleteLoggedFile(const char* line) {
-  char* filePart;
-  DWORD n = GetFullPathNameA(line, kMaxPath, g_fullPath, &filePart);
+  DWORD n = GetFullPathNameA(line, kMaxPath, g_fullPath, nullptr);
   if (n == 0 || n >= kMaxPath) return;
   if (MayDeleteLoggedFile(g_fullPath, g_ownFolder, g_windowsDir, g_names.saverName))
     DeleteFileA(g_fullPath);
