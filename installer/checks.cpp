@@ -23,7 +23,7 @@ bool CheckExistingSaver() {
   char file[kSaverFileBuffer], path[kMaxPath];
   FormatText(file, sizeof file, "%s.SCR", g_saverName);
   // A path too long to build cannot name an existing file.
-  if (!StrCopy(path, sizeof path, dir) || !PathAppend(path, sizeof path, file)) return true;
+  if (!StrCopy(path, sizeof path, dir) || !AppendPath(path, sizeof path, file)) return true;
   if (GetFileAttributesA(path) == INVALID_FILE_ATTRIBUTES) return true;
   if (g_silent) return true;
   char text[kMessageBuffer];

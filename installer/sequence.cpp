@@ -29,7 +29,7 @@ static bool BuildSaverPath() {
   UINT n = GetWindowsDirectoryA(dir, sizeof dir);
   if (n == 0 || n >= sizeof dir) return false;
   return StrCopy(g_saverPath, sizeof g_saverPath, dir) &&
-         PathAppend(g_saverPath, sizeof g_saverPath, g_saverFile);
+         AppendPath(g_saverPath, sizeof g_saverPath, g_saverFile);
 }
 
 static void CentreOnScreen(HWND dlg) {
@@ -103,10 +103,10 @@ static bool BuildSaverFolder(bool create) {
     CreateDirectoryA(base, nullptr);
   }
   char level[kMaxPath];
-  if (!StrCopy(level, sizeof level, base) || !PathAppend(level, sizeof level, kCompanyFolder))
+  if (!StrCopy(level, sizeof level, base) || !AppendPath(level, sizeof level, kCompanyFolder))
     return false;
   if (create) CreateDirectoryA(level, nullptr);
-  if (!PathAppend(level, sizeof level, kProductFolder)) return false;
+  if (!AppendPath(level, sizeof level, kProductFolder)) return false;
   if (create) CreateDirectoryA(level, nullptr);
   if (!MakeSaverFolder(g_saverFolder, sizeof g_saverFolder, base, g_saverName)) return false;
   if (create) CreateDirectoryA(g_saverFolder, nullptr);

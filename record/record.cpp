@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "win32/text.h"
+
 const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall";
 const char kSettingsRoot[] = "Software\\Tarnwick LLC\\Made with Moonvale";
 const char kCompanyFolder[] = "Tarnwick LLC";
@@ -12,50 +14,19 @@ const char kUninstallerFileName[] = "UNINSTAL.EXE";
 const char kEngineExtension[] = ".scr";
 const char kDataExtension[] = ".dat";
 
-bool StrCopy(char* dst, size_t cap, const char* src) {
-  size_t n = strlen(src);
-  if (n >= cap) return false;
-  memcpy(dst, src, n + 1);
-  return true;
-}
-
-bool StrAppend(char* dst, size_t cap, const char* src) {
-  size_t have = strlen(dst), n = strlen(src);
-  if (have + n >= cap) return false;
-  memcpy(dst + have, src, n + 1);
-  return true;
-}
-
-bool PathAppend(char* dst, size_t cap, const char* name) {
-  size_t have = strlen(dst);
-  bool sep = have != 0 && dst[have - 1] != '\\';
-  size_t n = strlen(name);
-  if (have + (sep ? 1 : 0) + n >= cap) return false;
-  if (sep) dst[have++] = '\\';
-  memcpy(dst + have, name, n + 1);
-  return true;
-}
-
-void TrimTrailingBlanks(char* s) {
-  size_t n = strlen(s);
-  while (n != 0 && s[n - 1] == ' ') s[--n] = '\0';
-}
-
-const char* LastBackslash(const char* s) { return strrchr(s, '\\'); }
-
 // Builds into a scratch buffer so that a failure leaves out untouched.
 static bool Commit(char* out, size_t cap, const char* built) { return StrCopy(out, cap, built); }
 
 bool MakeFallbackCommonBase(char* out, size_t cap, const char* windowsDir) {
   char t[kMaxPath];
-  return StrCopy(t, sizeof t, windowsDir) && PathAppend(t, sizeof t, "All Users") &&
-         PathAppend(t, sizeof t, "Application Data") && Commit(out, cap, t);
+  return StrCopy(t, sizeof t, windowsDir) && AppendPath(t, sizeof t, "All Users") &&
+         AppendPath(t, sizeof t, "Application Data") && Commit(out, cap, t);
 }
 
 bool MakeSaverFolder(char* out, size_t cap, const char* commonBase, const char* saverName) {
   char t[kMaxPath];
-  return StrCopy(t, sizeof t, commonBase) && PathAppend(t, sizeof t, kCompanyFolder) &&
-         PathAppend(t, sizeof t, kProductFolder) && PathAppend(t, sizeof t, saverName) &&
+  return StrCopy(t, sizeof t, commonBase) && AppendPath(t, sizeof t, kCompanyFolder) &&
+         AppendPath(t, sizeof t, kProductFolder) && AppendPath(t, sizeof t, saverName) &&
          StrAppend(t, sizeof t, "\\") && Commit(out, cap, t);
 }
 
@@ -67,7 +38,7 @@ bool MakeInstalledPath(char* out, size_t cap, unsigned index, const char* window
     case 0:
       if (!StrCopy(name, sizeof name, saverName) || !StrAppend(name, sizeof name, kEngineExtension))
         return false;
-      return StrCopy(t, sizeof t, windowsDir) && PathAppend(t, sizeof t, name) && Commit(out, cap, t);
+      return StrCopy(t, sizeof t, windowsDir) && AppendPath(t, sizeof t, name) && Commit(out, cap, t);
     case 1:
       if (!StrCopy(name, sizeof name, saverName) || !StrAppend(name, sizeof name, kDataExtension))
         return false;
@@ -95,12 +66,12 @@ bool MakeInstalledPath(char* out, size_t cap, unsigned index, const char* window
       break;
     }
   }
-  return StrCopy(t, sizeof t, saverFolder) && PathAppend(t, sizeof t, name) && Commit(out, cap, t);
+  return StrCopy(t, sizeof t, saverFolder) && AppendPath(t, sizeof t, name) && Commit(out, cap, t);
 }
 
 bool MakeUninstallKey(char* out, size_t cap, const char* saverName, bool suffixP) {
   char t[kMaxKey];
-  return StrCopy(t, sizeof t, kUninstallRoot) && PathAppend(t, sizeof t, saverName) &&
+  return StrCopy(t, sizeof t, kUninstallRoot) && AppendPath(t, sizeof t, saverName) &&
          (!suffixP || StrAppend(t, sizeof t, "P")) && Commit(out, cap, t);
 }
 
@@ -158,16 +129,6 @@ int ReadLogLineFrom(ReadByteFn readByte, void* ctx, char* buf, int size) {
     return -1;
   }
   return stored;
-}
-
-static bool EqualsNoCase(const char* a, const char* b) {
-  for (;; ++a, ++b) {
-    char x = *a, y = *b;
-    if (x >= 'A' && x <= 'Z') x = static_cast<char>(x - 'A' + 'a');
-    if (y >= 'A' && y <= 'Z') y = static_cast<char>(y - 'A' + 'a');
-    if (x != y) return false;
-    if (x == '\0') return true;
-  }
 }
 
 bool DeriveNamesFromLogLine(const char* line, char* saverName, size_t cap, bool* suffixP) {

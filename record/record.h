@@ -4,6 +4,8 @@
 #pragma once
 #include <stddef.h>
 
+#include "win32/text.h"
+
 enum { kMaxPath = 260, kMaxKey = 256 };
 
 extern const char kUninstallRoot[];   // under HKEY_LOCAL_MACHINE
@@ -15,16 +17,6 @@ extern const char kLogFileName[];
 extern const char kUninstallerFileName[];
 extern const char kEngineExtension[];  // ".scr"
 extern const char kDataExtension[];    // ".dat"
-
-// Bounded string building. Each returns false and leaves dst as it was when
-// the result (with its NUL) would not fit in cap bytes.
-bool StrCopy(char* dst, size_t cap, const char* src);
-bool StrAppend(char* dst, size_t cap, const char* src);
-// Appends name, with a "\" in between unless dst is empty or already ends with one.
-bool PathAppend(char* dst, size_t cap, const char* name);
-void TrimTrailingBlanks(char* s);
-// Pointer to the last "\" in s, or nullptr.
-const char* LastBackslash(const char* s);
 
 // Windows directory + "All Users" + "Application Data": the common-data base
 // when the shell folder lookup is missing or fails.

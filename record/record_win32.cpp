@@ -2,21 +2,15 @@
 
 typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 
-HMODULE LoadSystemLibrary(const char* name) {
-  char path[MAX_PATH];
-  UINT n = GetSystemDirectoryA(path, sizeof path);
-  if (n == 0 || n >= sizeof path || !PathAppend(path, sizeof path, name)) return nullptr;
-  return LoadLibraryA(path);
-}
-
 bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
   char path[MAX_PATH];
   bool found = false;
-  if (HMODULE lib = LoadSystemLibrary("SHFOLDER.DLL")) {
-    GetFolderPathFn fn = reinterpret_cast<GetFolderPathFn>(
-        reinterpret_cast<void*>(GetProcAddress(lib, "SHGetFolderPathA")));
-    found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK && path[0] != 0;
-    FreeLibrary(lib);
+  {
+    Library lib(LoadSystemLibrary("SHFOLDER.DLL"));
+    if (lib.Ok()) {
+      GetFolderPathFn fn = BindProc<GetFolderPathFn>(lib.Get(), "SHGetFolderPathA");
+      found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK && path[0] != 0;
+    }
   }
   if (usedFallback) *usedFallback = !found;
   if (found) return StrCopy(out, cap, path);

@@ -3,6 +3,8 @@
 #include <windows.h>
 
 #include "uninstall_rules.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 namespace {
 
@@ -40,12 +42,13 @@ void StartSelfRemoval() {
   int len = FormatRemovalBatch(text, sizeof text, batchPath, batchFolder);
   if (len < 0) return;
 
-  HANDLE file = CreateFileA(kBatchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
-                            FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return;
-  DWORD written = 0;
-  WriteFile(file, text, static_cast<DWORD>(len), &written, nullptr);
-  CloseHandle(file);
+  {
+    FileHandle file(CreateFileA(kBatchPath, GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_SEQUENTIAL_SCAN, nullptr));
+    if (!file.Ok()) return;
+    DWORD written = 0;
+    WriteFile(file.Get(), text, static_cast<DWORD>(len), &written, nullptr);
+  }
 
   // Started suspended at idle priority, with its current directory at the
   // root so that it can remove our folder; we raise ourselves above it before
@@ -61,10 +64,10 @@ void StartSelfRemoval() {
   if (!CreateProcessA(nullptr, commandLine, nullptr, nullptr, FALSE,
                       CREATE_SUSPENDED | IDLE_PRIORITY_CLASS, nullptr, "\\", &si, &pi))
     return;
-  SetThreadPriority(pi.hThread, THREAD_PRIORITY_IDLE);
+  KernelHandle process(pi.hProcess), thread(pi.hThread);
+  SetThreadPriority(thread.Get(), THREAD_PRIORITY_IDLE);
   SetThreadPriority(GetCurrentThread(), THREAD_PRIORITY_TIME_CRITICAL);
   SetPriorityClass(GetCurrentProcess(), HIGH_PRIORITY_CLASS);
-  CloseHandle(pi.hProcess);
-  ResumeThread(pi.hThread);
-  CloseHandle(pi.hThread);
+  process.Close();
+  ResumeThread(thread.Get());
 }

@@ -1,44 +1,18 @@
 // UNINSTAL: removes an installed saver as its INSTALL.LOG lists it (only files
 // of its own folder and the saver's engine), then hands its own deletion to
-// the self-removal batch. Linked without the C runtime:
-// entry() is the program entry and ends the process with exit code 0.
+// the self-removal batch. Linked without the C runtime (win32/crt.cpp starts
+// WinMain); it ends with exit code 0 whatever happened.
 #include <windows.h>
 
 #include "record.h"
 #include "record_win32.h"
 #include "self_removal.h"
 #include "uninstall_rules.h"
+#include "win32/command_line.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 namespace {
-
-class RegKey {
- public:
-  RegKey() = default;
-  ~RegKey() { if (h_) RegCloseKey(h_); }
-  RegKey(const RegKey&) = delete;
-  RegKey& operator=(const RegKey&) = delete;
-  // Create-or-open with an empty class, non-volatile, all access.
-  LONG CreateOrOpen(HKEY root, const char* path) {
-    DWORD disposition = 0;
-    return RegCreateKeyExA(root, path, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
-                           KEY_ALL_ACCESS, nullptr, &h_, &disposition);
-  }
-  HKEY Get() const { return h_; }
- private:
-  HKEY h_ = nullptr;
-};
-
-class Search {
- public:
-  Search(const char* pattern, WIN32_FIND_DATAA* data) : h_(FindFirstFileA(pattern, data)) {}
-  ~Search() { if (Ok()) FindClose(h_); }
-  Search(const Search&) = delete;
-  Search& operator=(const Search&) = delete;
-  bool Ok() const { return h_ != INVALID_HANDLE_VALUE; }
-  bool Next(WIN32_FIND_DATAA* data) { return FindNextFileA(h_, data) != FALSE; }
- private:
-  HANDLE h_;
-};
 
 bool g_silent;
 char g_ownPath[kMaxPath];
@@ -87,14 +61,14 @@ void RemoveUninstallEntry() {
                                         "DisplayIcon", "Publisher",       "VersionMajor",
                                         "VersionMinor"};
   RegKey key;
-  if (key.CreateOrOpen(HKEY_LOCAL_MACHINE, g_names.uninstallKey) != ERROR_SUCCESS) return;
+  if (key.Create(HKEY_LOCAL_MACHINE, g_names.uninstallKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
   for (const char* value : kValues) RegDeleteValueA(key.Get(), value);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, g_names.uninstallKey);
 }
 
 void RemoveSettings() {
   RegKey key;
-  if (key.CreateOrOpen(HKEY_CURRENT_USER, g_names.settingsKey) != ERROR_SUCCESS) return;
+  if (key.Create(HKEY_CURRENT_USER, g_names.settingsKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
   RegDeleteValueA(key.Get(), "Sound");
   RegDeleteValueA(key.Get(), "Duration");
   RegDeleteValueA(key.Get(), "Resize");
@@ -106,14 +80,14 @@ void CheckLeftovers() {
   char pattern[kMaxPath];
   if (!MakeSearchPattern(pattern, sizeof pattern, g_logPath)) return;
   WIN32_FIND_DATAA data;
-  Search search(pattern, &data);
+  FindHandle search(pattern, &data);
   if (!search.Ok()) return;
   int count = 0;
   do {
     if (CountsAsLeftover(data.cFileName) && ++count == 2) {
       char folder[kMaxPath];
       if (MakeFolderOf(folder, sizeof folder, g_logPath)) {
-        FormatNotice(g_message, sizeof g_message, kLeftoverText, folder);
+        FormatText(g_message, sizeof g_message, kLeftoverText, folder);
         Show(g_message, kLeftoverCaption);
       }
       return;
@@ -121,8 +95,8 @@ void CheckLeftovers() {
   } while (search.Next(&data));
 }
 
-void Uninstall() {
-  g_silent = IsSilentSwitch(SkipProgramName(GetCommandLineA()));
+void Uninstall(const char* args) {
+  g_silent = IsSilentSwitch(args);
 
   DWORD n = GetModuleFileNameA(nullptr, g_ownPath, sizeof g_ownPath);
   if (n == 0 || n >= sizeof g_ownPath || !MakeLogPath(g_logPath, sizeof g_logPath, g_ownPath)) {
@@ -146,14 +120,14 @@ void Uninstall() {
   }
 
   if (!g_silent) {
-    FormatNotice(g_message, sizeof g_message, kConfirmText, g_names.saverName);
+    FormatText(g_message, sizeof g_message, kConfirmText, g_names.saverName);
     // Only a Yes goes on: a box that could not be shown changes nothing.
     if (Show(g_message, kConfirmCaption, MB_YESNO) != IDYES) return;
   }
 
   {
     RegKey rights;
-    if (rights.CreateOrOpen(HKEY_LOCAL_MACHINE, g_names.uninstallKey) == ERROR_ACCESS_DENIED) {
+    if (rights.Create(HKEY_LOCAL_MACHINE, g_names.uninstallKey, KEY_ALL_ACCESS) == ERROR_ACCESS_DENIED) {
       Show(kAdminText, kErrorCaption);
       return;
     }
@@ -169,7 +143,7 @@ void Uninstall() {
 
 }  // namespace
 
-extern "C" void WINAPI entry() {
-  Uninstall();
-  ExitProcess(0);
+int WINAPI WinMain(HINSTANCE, HINSTANCE, LPSTR args, int) {
+  Uninstall(args);
+  return 0;
 }

@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "win32/text.h"
+
 const char kConfirmText[] = "Are you sure you want to completely remove %s and all of its components?";
 const char kConfirmCaption[] = "Confirm File Deletion";
 const char kNotRemovedText[] = "Program not removed";
@@ -16,46 +18,6 @@ const char kLeftoverCaption[] = "Not all files deleted";
 const char kRemovedText[] = "The program has been removed.";
 const char kRemovedCaption[] = "Program Removed";
 const char kBatchPath[] = "\\DelUS.bat";
-
-const char* SkipProgramName(const char* p) {
-  if (*p == '"') {
-    ++p;
-    while (*p != '\0' && *p != '"') ++p;
-    if (*p == '"') ++p;
-  } else {
-    while (*p != '\0' && *p != ' ' && *p != '\t') ++p;
-  }
-  while (*p == ' ' || *p == '\t') ++p;
-  return p;
-}
-
-static const char* FindChar(const char* s, char c) {
-  for (; *s != '\0'; ++s)
-    if (*s == c) return s;
-  return nullptr;
-}
-
-bool IsSilentSwitch(const char* args) {
-  const char* sw = FindChar(args, '/');
-  if (!sw) sw = FindChar(args, '-');
-  return sw && (sw[1] == 'S' || sw[1] == 's');
-}
-
-void FormatNotice(char* out, size_t cap, const char* pattern, const char* arg) {
-  if (cap == 0) return;
-  size_t n = 0;
-  bool used = false;
-  for (const char* p = pattern; *p != '\0' && n + 1 < cap; ++p) {
-    if (!used && p[0] == '%' && p[1] == 's') {
-      for (const char* a = arg; *a != '\0' && n + 1 < cap; ++a) out[n++] = *a;
-      used = true;
-      ++p;
-    } else {
-      out[n++] = *p;
-    }
-  }
-  out[n] = '\0';
-}
 
 bool MakeLogPath(char* out, size_t cap, const char* ownPath) {
   char t[kMaxPath];
@@ -85,20 +47,6 @@ bool DeriveUninstallNames(const char* firstLine, UninstallNames* names) {
   return DeriveNamesFromLogLine(firstLine, names->saverName, sizeof names->saverName, &suffixP) &&
          MakeUninstallKey(names->uninstallKey, sizeof names->uninstallKey, names->saverName, suffixP) &&
          MakeSettingsKey(names->settingsKey, sizeof names->settingsKey, names->saverName);
-}
-
-static char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
-
-// Whether the first n characters of s are prefix (which has at least n).
-static bool StartsWithNoCase(const char* s, const char* prefix, size_t n) {
-  for (size_t i = 0; i < n; ++i)
-    if (FoldCase(s[i]) != FoldCase(prefix[i])) return false;  // also stops at the end of s
-  return true;
-}
-
-static bool EqualsNoCase(const char* a, const char* b) {
-  size_t n = strlen(b);
-  return StartsWithNoCase(a, b, n) && a[n] == '\0';
 }
 
 // The length of folder without a trailing "\".
@@ -134,7 +82,7 @@ bool MayDeleteLoggedFile(const char* fullPath, const char* ownFolder, const char
     return true;
   char engine[kMaxPath];
   return windowsDir[0] != '\0' && saverName[0] != '\0' && StrCopy(engine, sizeof engine, windowsDir) &&
-         PathAppend(engine, sizeof engine, saverName) &&
+         AppendPath(engine, sizeof engine, saverName) &&
          StrAppend(engine, sizeof engine, kEngineExtension) && EqualsNoCase(fullPath, engine);
 }
 

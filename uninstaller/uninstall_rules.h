@@ -1,11 +1,13 @@
-// The uninstaller's decisions and texts: command line, names and keys from the
-// log's first line, message texts and the self-removal batch. Portable: no
-// <windows.h>; uninstal.cpp and self_removal.cpp do the Win32 work.
+// The uninstaller's decisions and texts: names and keys from the log's first
+// line, which logged files it may delete, message texts and the self-removal
+// batch. Portable: no <windows.h>; uninstal.cpp and self_removal.cpp do the
+// Win32 work.
 #pragma once
 #include <stddef.h>
 
 #include "record.h"
 
+// Message texts for FormatText.
 extern const char kConfirmText[];  // one "%s": the saver name
 extern const char kConfirmCaption[];
 extern const char kNotRemovedText[];
@@ -18,17 +20,6 @@ extern const char kRemovedCaption[];
 extern const char kBatchPath[];  // "\DelUS.bat", on the current drive
 
 enum { kMessageCap = 1024, kBatchCap = 2048 };
-
-// The text after the program name of a full command line: the name is either
-// enclosed in double quotes or runs up to the first blank or tab.
-const char* SkipProgramName(const char* commandLine);
-
-// Silent when the first "/" (or, without any "/", the first "-") is followed
-// by "S" or "s". Only that one switch counts.
-bool IsSilentSwitch(const char* args);
-
-// pattern with its one "%s" replaced by arg, cut to cap - 1 characters.
-void FormatNotice(char* out, size_t cap, const char* pattern, const char* arg);
 
 // The uninstaller's own path with everything from its last "\" on replaced by
 // "\INSTALL.LOG". False when the path has no "\" or the result does not fit.

@@ -10,6 +10,7 @@
 #include "record.h"
 #include "record_win32.h"
 #include "runtime/saver_data.h"
+#include "win32/library.h"
 
 class CSaverApp : public CWinApp {
  public:
@@ -50,12 +51,6 @@ class CSaverApp : public CWinApp {
   BOOL RunPreview(HWND parent);
   BOOL RunPassword(HWND parent);
 };
-
-// A function of a library loaded at run time, as its pointer type (nullptr
-// when the library lacks it).
-template <class Fn> Fn BindProc(HMODULE lib, const char* name) {
-  return reinterpret_cast<Fn>(reinterpret_cast<void*>(::GetProcAddress(lib, name)));
-}
 
 inline CSaverApp* GetSaverApp() { return static_cast<CSaverApp*>(AfxGetApp()); }
 inline bool InPreviewMode() { return GetSaverApp()->m_previewWidth != 0; }

@@ -123,19 +123,6 @@ TEST(RecordLog, LineIsPathAndCrLf) {
 
 // Builders refuse a result that does not fit and leave their output as it was.
 TEST(RecordBounds, OverflowIsRefusedNotWritten) {
-  char out[16];
-  memset(out, '#', sizeof out);
-  out[15] = '\0';
-  const std::string before = out;
-  EXPECT_FALSE(StrCopy(out, sizeof out, "0123456789abcdef"));
-  EXPECT_EQ(before, out);
-  EXPECT_TRUE(StrCopy(out, sizeof out, "0123456789abcde"));
-  EXPECT_FALSE(StrAppend(out, sizeof out, "x"));
-  EXPECT_STREQ("0123456789abcde", out);
-  StrCopy(out, sizeof out, "0123456789abcd");
-  EXPECT_FALSE(PathAppend(out, sizeof out, "x"));  // the "\" would not fit
-  EXPECT_STREQ("0123456789abcd", out);
-
   const std::string longName(250, 'n');
   char path[kMaxPath] = "unchanged";
   EXPECT_FALSE(MakeSaverFolder(path, sizeof path, "C:\\ProgramData", longName.c_str()));

@@ -1,4 +1,4 @@
-// The uninstaller's command line, names, message texts and self-removal batch.
+// The uninstaller's names, message texts and self-removal batch.
 #include "uninstall_rules.h"
 
 #include <gtest/gtest.h>
@@ -10,48 +10,18 @@
 
 namespace {
 
-TEST(UninstallCommandLine, ArgumentsFollowTheProgramName) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"\"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE\" /s", "/s"},
-      {"\"C:\\a b\\UNINSTAL.EXE\"", ""},
-      {"\"C:\\a b\\UNINSTAL.EXE\"/s", "/s"},
-      {"C:\\x\\UNINSTAL.EXE -S", "-S"},
-      {"C:\\x\\UNINSTAL.EXE\t \t/x -s", "/x -s"},
-      {"UNINSTAL.EXE", ""},
-      {"\"unterminated", ""},
-      {"", ""},
-  };
-  for (const auto& c : cases) EXPECT_STREQ(c.second, SkipProgramName(c.first)) << c.first;
-}
-
-TEST(UninstallCommandLine, OnlyTheFirstSlashOrElseHyphenCounts) {
-  const std::pair<const char*, bool> cases[] = {
-      {"/s", true},    {"/S", true},     {"-s", true},      {"-S", true},
-      {"/sx", true},   {"foo -s", true}, {"  /S  ", true},  {"", false},
-      {"s", false},    {"/", false},     {"-", false},      {"/ s", false},
-      {"/x", false},   {"-x", false},
-      {"/x -s", false},  // the slash is found first
-      {"-x /s", true},   // any slash wins over the hyphens
-      {"a/b -s", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(c.second, IsSilentSwitch(c.first)) << "'" << c.first << "'";
-  // Taken after the program name: a "-" or "/" inside it does not count.
-  EXPECT_FALSE(IsSilentSwitch(SkipProgramName("\"C:\\my-saver\\UNINSTAL.EXE\"")));
-  EXPECT_FALSE(IsSilentSwitch(SkipProgramName("C:/Sky/UNINSTAL.EXE")));
-}
-
 TEST(UninstallMessages, TextsWithTheirArgument) {
   char out[kMessageCap];
-  FormatNotice(out, sizeof out, kConfirmText, "Night Sky");
+  FormatText(out, sizeof out, kConfirmText, "Night Sky");
   EXPECT_STREQ("Are you sure you want to completely remove Night Sky and all of its components?", out);
-  FormatNotice(out, sizeof out, kLeftoverText, "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky");
+  FormatText(out, sizeof out, kLeftoverText, "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky");
   EXPECT_STREQ(
       "Not all files associated with this program were deleted.  For a list of files that were "
       "added after installation, look in the directory 'C:\\ProgramData\\Tarnwick LLC\\Moonvale\\"
       "Night Sky'.",
       out);
   // The argument is inserted as it is, never read as a pattern itself.
-  FormatNotice(out, sizeof out, kConfirmText, "100%s %d");
+  FormatText(out, sizeof out, kConfirmText, "100%s %d");
   EXPECT_STREQ("Are you sure you want to completely remove 100%s %d and all of its components?", out);
   EXPECT_STREQ("The program has been removed.", kRemovedText);
   EXPECT_STREQ("Program Removed", kRemovedCaption);
@@ -69,13 +39,13 @@ TEST(UninstallMessages, TooLongIsCutNeverOverrun) {
   char out[kMessageCap + 8];
   memset(out, '#', sizeof out);
   const std::string huge(3000, 'n');
-  FormatNotice(out, kMessageCap, kConfirmText, huge.c_str());
+  FormatText(out, kMessageCap, kConfirmText, huge.c_str());
   EXPECT_EQ(size_t(kMessageCap - 1), strlen(out));
   EXPECT_EQ(0, strncmp(out, "Are you sure you want to completely remove nnn", 46));
   EXPECT_EQ('#', out[kMessageCap]);
 
   char small[10];
-  FormatNotice(small, sizeof small, kLeftoverText, "x");
+  FormatText(small, sizeof small, kLeftoverText, "x");
   EXPECT_STREQ("Not all f", small);
 }
 

@@ -1,5 +1,5 @@
-// operator new/delete over the process heap: keeps libstdc++'s throwing
-// allocator (and the unwinder it drags in) out of the shipped programs.
+// operator new/delete over the process heap, for every shipped program:
+// keeps libstdc++'s throwing allocator (and the unwinder it drags in) out.
 #include <windows.h>
 
 #include <new>
