@@ -1,5 +1,7 @@
 #include "record_win32.h"
 
+#include "win32/folders.h"
+
 typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 
 bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
@@ -15,9 +17,7 @@ bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
   if (usedFallback) *usedFallback = !found;
   if (found) return StrCopy(out, cap, path);
   char windowsDir[MAX_PATH];
-  UINT n = GetWindowsDirectoryA(windowsDir, sizeof windowsDir);
-  if (n == 0 || n >= sizeof windowsDir) return false;
-  return MakeFallbackCommonBase(out, cap, windowsDir);
+  return GetWindowsFolder(windowsDir, sizeof windowsDir) && MakeFallbackCommonBase(out, cap, windowsDir);
 }
 
 static int ReadOneByte(void* ctx, unsigned char* byte) {

@@ -3,6 +3,7 @@
 #include <windows.h>
 
 #include "uninstall_rules.h"
+#include "win32/folders.h"
 #include "win32/handles.h"
 #include "win32/text.h"
 
@@ -33,8 +34,7 @@ void ToBatchPath(const char* path, char* out) {
 void StartSelfRemoval() {
   // The batch names this program by its full path, and its folder.
   char path[kMaxPath], folder[kMaxPath];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path || !MakeFolderOf(folder, sizeof folder, path)) return;
+  if (!GetOwnPath(path, sizeof path) || !MakeFolderOf(folder, sizeof folder, path)) return;
   char batchPath[kMaxPath], batchFolder[kMaxPath];
   ToBatchPath(path, batchPath);
   ToBatchPath(folder, batchFolder);

@@ -9,6 +9,7 @@
 #include "self_removal.h"
 #include "uninstall_rules.h"
 #include "win32/command_line.h"
+#include "win32/folders.h"
 #include "win32/handles.h"
 #include "win32/text.h"
 
@@ -46,8 +47,7 @@ void DeleteLoggedFile(const char* line) {
 }
 
 void DeleteLoggedFiles() {
-  UINT n = GetWindowsDirectoryA(g_windowsDir, kMaxPath);
-  if (n == 0 || n >= kMaxPath) g_windowsDir[0] = '\0';  // then only the saver folder's files go
+  GetWindowsFolder(g_windowsDir, kMaxPath);  // empty on failure: then only the saver folder's files go
   {
     FileHandle log(OpenLog());
     if (!log.Ok()) return;
@@ -98,8 +98,7 @@ void CheckLeftovers() {
 void Uninstall(const char* args) {
   g_silent = IsSilentSwitch(args);
 
-  DWORD n = GetModuleFileNameA(nullptr, g_ownPath, sizeof g_ownPath);
-  if (n == 0 || n >= sizeof g_ownPath || !MakeLogPath(g_logPath, sizeof g_logPath, g_ownPath)) {
+  if (!GetOwnPath(g_ownPath, sizeof g_ownPath) || !MakeLogPath(g_logPath, sizeof g_logPath, g_ownPath)) {
     ShowNotRemoved();
     return;
   }
