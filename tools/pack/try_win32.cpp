@@ -256,29 +256,89 @@ BOOL WINAPI OnConsoleBreak(DWORD) {
   return TRUE;
 }
 
+// The window functions, bound at run time: only the preview needs them,
+// and a program that imports USER32.DLL starts markedly slower under Wine
+// (every other command of the tool, expand included, does without).
+struct User32 {
+  decltype(&::RegisterClassW) RegisterClassW;
+  decltype(&::CreateWindowExW) CreateWindowExW;
+  decltype(&::DefWindowProcW) DefWindowProcW;
+  decltype(&::DestroyWindow) DestroyWindow;
+  decltype(&::PostQuitMessage) PostQuitMessage;
+  decltype(&::AdjustWindowRect) AdjustWindowRect;
+  decltype(&::LoadCursorW) LoadCursorW;
+  decltype(&::MsgWaitForMultipleObjects) MsgWaitForMultipleObjects;
+  decltype(&::PeekMessageW) PeekMessageW;
+  decltype(&::TranslateMessage) TranslateMessage;
+  decltype(&::DispatchMessageW) DispatchMessageW;
+};
+User32 g_user;
+
+template <class Fn>
+bool Bind(HMODULE lib, const char* name, Fn* fn) {
+  *fn = reinterpret_cast<Fn>(reinterpret_cast<void*>(GetProcAddress(lib, name)));
+  return *fn != nullptr;
+}
+
+bool LoadUser32() {
+  HMODULE lib = LoadSystemLibrary("USER32.DLL");
+  return lib && Bind(lib, "RegisterClassW", &g_user.RegisterClassW) &&
+         Bind(lib, "CreateWindowExW", &g_user.CreateWindowExW) &&
+         Bind(lib, "DefWindowProcW", &g_user.DefWindowProcW) &&
+         Bind(lib, "DestroyWindow", &g_user.DestroyWindow) &&
+         Bind(lib, "PostQuitMessage", &g_user.PostQuitMessage) &&
+         Bind(lib, "AdjustWindowRect", &g_user.AdjustWindowRect) &&
+         Bind(lib, "LoadCursorW", &g_user.LoadCursorW) &&
+         Bind(lib, "MsgWaitForMultipleObjects", &g_user.MsgWaitForMultipleObjects) &&
+         Bind(lib, "PeekMessageW", &g_user.PeekMessageW) &&
+         Bind(lib, "TranslateMessage", &g_user.TranslateMessage) &&
+         Bind(lib, "DispatchMessageW", &g_user.DispatchMessageW);
+}
+
 LRESULT CALLBACK PreviewProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  if (msg == WM_DESTROY) PostQuitMessage(0);
-  return DefWindowProcW(w, msg, wp, lp);
+  if (msg == WM_DESTROY) g_user.PostQuitMessage(0);
+  return g_user.DefWindowProcW(w, msg, wp, lp);
 }
 
 // A window the size of the display settings' preview, as the preview's
 // parent. Returns its handle, or null.
 HWND MakePreviewHost(const std::wstring& title) {
+  if (!LoadUser32()) return nullptr;
   WNDCLASSW wc = {};
   wc.lpfnWndProc = PreviewProc;
   wc.hInstance = GetModuleHandleW(nullptr);
-  wc.hCursor = LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
-  wc.hbrBackground = static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH));
+  wc.hCursor = g_user.LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
+  wc.hbrBackground = reinterpret_cast<HBRUSH>(COLOR_WINDOWTEXT + 1);
   wc.lpszClassName = L"MvlfTryPreview";
-  RegisterClassW(&wc);
+  g_user.RegisterClassW(&wc);
   RECT r = {0, 0, 152, 112};
   DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_CLIPCHILDREN | WS_VISIBLE;
-  AdjustWindowRect(&r, style, FALSE);
-  return CreateWindowW(wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT, CW_USEDEFAULT,
-                       r.right - r.left, r.bottom - r.top, nullptr, nullptr, wc.hInstance, nullptr);
+  g_user.AdjustWindowRect(&r, style, FALSE);
+  return g_user.CreateWindowExW(0, wc.lpszClassName, title.c_str(), style, CW_USEDEFAULT,
+                                CW_USEDEFAULT, r.right - r.left, r.bottom - r.top, nullptr, nullptr,
+                                wc.hInstance, nullptr);
 }
 
-// Runs the engine and waits for it, serving the preview window meanwhile.
+// Serves the preview window until the engine ends or the window is closed
+// (which destroys the engine's window with it); then the engine is given a
+// moment to end on its own.
+void ServePreview(HANDLE engine) {
+  for (;;) {
+    DWORD r = g_user.MsgWaitForMultipleObjects(1, &engine, FALSE, INFINITE, QS_ALLINPUT);
+    if (r == WAIT_OBJECT_0) return;
+    MSG msg;
+    while (g_user.PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
+      if (msg.message == WM_QUIT) {
+        if (WaitForSingleObject(engine, 5000) != WAIT_OBJECT_0) TerminateProcess(engine, 1);
+        return;
+      }
+      g_user.TranslateMessage(&msg);
+      g_user.DispatchMessageW(&msg);
+    }
+  }
+}
+
+// Runs the engine and waits for it.
 bool RunEngine(const Layout& l, char mode, const std::wstring& title, std::string* err) {
   // The engine reads its paths as ANSI text: hand it the short form, which
   // fits any code page, where the volume has one.
@@ -306,32 +366,18 @@ bool RunEngine(const Layout& l, char mode, const std::wstring& title, std::strin
   line.push_back(L'\0');
   if (!CreateProcessW(exe.c_str(), line.data(), nullptr, nullptr, FALSE, 0, nullptr,
                       l.folder.c_str(), &si, &pi)) {
-    if (host) DestroyWindow(host);
+    if (host) g_user.DestroyWindow(host);
     *err = "cannot start " + ToArg(l.engine);
     return false;
   }
   CloseHandle(pi.hThread);
   g_engine = pi.hProcess;
   SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
-  bool hostOpen = host != nullptr;
-  for (;;) {
-    DWORD r = MsgWaitForMultipleObjects(1, &pi.hProcess, FALSE, INFINITE, QS_ALLINPUT);
-    if (r == WAIT_OBJECT_0) break;
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      if (msg.message == WM_QUIT) {
-        // The preview window was closed, and the engine's window with it:
-        // give the engine a moment to end on its own.
-        hostOpen = false;
-        if (WaitForSingleObject(pi.hProcess, 5000) != WAIT_OBJECT_0) TerminateProcess(pi.hProcess, 1);
-        break;
-      }
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
+  if (host) {
+    ServePreview(pi.hProcess);
+    g_user.DestroyWindow(host);  // fails harmlessly when it was closed
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
-  if (hostOpen) DestroyWindow(host);
   SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
   g_engine = nullptr;
   CloseHandle(pi.hProcess);
