@@ -1,7 +1,8 @@
 // mvlf-pack.exe try under Wine with the stand-in movie control: the saver
-// runs from a temporary folder holding the package's files, nothing is
-// installed, and the folder is gone once the engine has ended. A saver of
-// the same name that is installed would shadow the package and is refused.
+// (full screen, preview, settings) runs from a temporary folder holding the
+// package's files, nothing is installed, and the folder is gone once the
+// engine has ended. A saver of the same name that is installed would shadow
+// the package and is refused.
 #include <string>
 #include <vector>
 
@@ -61,6 +62,16 @@ void ExpectNothingInstalled() {
                           "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night Sky"));
 }
 
+// Temporary folders of try that are still there.
+std::vector<std::string> LeftOver() {
+  char temp[MAX_PATH];
+  GetTempPathA(sizeof temp, temp);
+  std::vector<std::string> left;
+  for (const std::string& n : ListDir(temp))
+    if (n.compare(0, 9, "mvlf-try-") == 0) left.push_back(n);
+  return left;
+}
+
 E2E_TEST(FullScreenRunsThePackagesFilesAndRemovesThemAfterwards) {
   for (const char* package : {"try-plain.exe", "try-lz.exe"}) {
     saver::UseStandInControl();
@@ -101,14 +112,21 @@ E2E_TEST(PreviewRunsInAWindowOfItsOwnUntilItIsClosed) {
   E2E_CHECK(!folder.empty() && !DirExists(folder)) << folder;
 }
 
-// Temporary folders of try that are still there.
-std::vector<std::string> LeftOver() {
+E2E_TEST(SettingsDialogRunsFromTheFolderUntilItIsClosed) {
   char temp[MAX_PATH];
   GetTempPathA(sizeof temp, temp);
-  std::vector<std::string> left;
-  for (const std::string& n : ListDir(temp))
-    if (n.compare(0, 9, "mvlf-try-") == 0) left.push_back(n);
-  return left;
+  Process p = Start(Tool(), "try \"" + Pkg("try-plain.exe") + "\" /c");
+  HWND dlg = WaitWindow("#32770", "Night Sky Screen Saver", 20000);
+  E2E_REQUIRE(dlg) << DescribeScreen();
+  std::vector<std::string> folders = LeftOver();
+  E2E_REQUIRE_EQ(folders.size(), 1u);
+  std::string folder = std::string(temp) + folders[0];
+  E2E_CHECK(FileExists(folder + "\\Night Sky.scr")) << folder;
+  PressButton(dlg, IDCANCEL);
+  E2E_REQUIRE(p.Wait(20000)) << "try did not end when the settings dialog was closed";
+  E2E_EQ(p.ExitCode(), 0u);
+  E2E_CHECK(!DirExists(folder)) << folder;
+  ExpectNothingInstalled();
 }
 
 E2E_TEST(RefusalsLeaveNoFolderBehind) {
