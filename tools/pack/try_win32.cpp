@@ -161,6 +161,20 @@ bool PlainFileName(const char* name) {
   return strpbrk(name, "\\/:") == nullptr;
 }
 
+// Ctrl+C at the console: while the files are written the expansion stops,
+// while the engine runs it is ended; either way the folder is still removed.
+volatile LONG g_break;
+HANDLE volatile g_engine;
+
+BOOL WINAPI OnConsoleBreak(DWORD) {
+  InterlockedExchange(&g_break, 1);
+  HANDLE engine = g_engine;
+  if (engine) TerminateProcess(engine, 1);
+  return TRUE;
+}
+
+bool Interrupted() { return g_break != 0; }
+
 struct Layout {
   std::wstring folder;
   std::vector<std::wstring> files;  // written so far, removed again at the end
@@ -213,15 +227,20 @@ bool Expand(HANDLE package, uint64_t packageSize, const char* saverName, Layout*
     bool ok;
     if (e.unpackedSize != 0) {
       lzhuf::End end;
-      lzhuf::Expand(in, o, e.unpackedSize, e.storedSize, nullptr, &end);
+      lzhuf::Expand(in, o, e.unpackedSize, e.storedSize, Interrupted, &end);
       ok = end == lzhuf::kComplete;
     } else {
       unsigned char buf[65536];
       unsigned long n;
       ok = true;
-      while (ok && (n = ReadSpan(&span, buf, sizeof buf)) > 0) ok = WriteHandle(dst, buf, n) == n;
+      while (ok && !Interrupted() && (n = ReadSpan(&span, buf, sizeof buf)) > 0)
+        ok = WriteHandle(dst, buf, n) == n;
     }
     ok = CloseHandle(dst) && ok;
+    if (Interrupted()) {
+      *err = "interrupted";
+      return false;
+    }
     if (!ok) {
       *err = "cannot write " + ToArg(path);
       return false;
@@ -245,15 +264,6 @@ void RemoveLayout(const Layout& l) {
       Sleep(100);
   }
   RemoveDirectoryW(l.folder.c_str());
-}
-
-// The engine being tried; Ctrl+C at the console ends it so that the folder
-// is still removed.
-HANDLE g_engine;
-
-BOOL WINAPI OnConsoleBreak(DWORD) {
-  if (g_engine) TerminateProcess(g_engine, 1);
-  return TRUE;
 }
 
 // The window functions, bound at run time: only the preview needs them,
@@ -372,13 +382,12 @@ bool RunEngine(const Layout& l, char mode, const std::wstring& title, std::strin
   }
   CloseHandle(pi.hThread);
   g_engine = pi.hProcess;
-  SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
+  if (Interrupted()) TerminateProcess(pi.hProcess, 1);
   if (host) {
     ServePreview(pi.hProcess);
     g_user.DestroyWindow(host);  // fails harmlessly when it was closed
   }
   WaitForSingleObject(pi.hProcess, INFINITE);
-  SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
   g_engine = nullptr;
   CloseHandle(pi.hProcess);
   return true;
@@ -446,6 +455,7 @@ int TryPackage(int argc, char** argv) {
     CloseHandle(package);
     return Refuse("cannot make a temporary folder");
   }
+  SetConsoleCtrlHandler(OnConsoleBreak, TRUE);
   std::string err;
   bool ok = Expand(package, static_cast<uint64_t>(size.QuadPart), saverName, &l, &err);
   CloseHandle(package);
@@ -456,6 +466,7 @@ int TryPackage(int argc, char** argv) {
     ok = RunEngine(l, mode, FromSystemAnsi(saverName), &err);
   }
   RemoveLayout(l);
+  SetConsoleCtrlHandler(OnConsoleBreak, FALSE);
   if (!ok) return Refuse(packagePath + ": " + err);
   return 0;
 }
