@@ -24,6 +24,21 @@ if(MVLF_WIN32)
       RUNTIME_OUTPUT_DIRECTORY "${MVLF_OUT}")
   endfunction()
 
+  # Console tools for package makers: full C++, optimised for speed.
+  set(MVLF_CONSOLE_CFLAGS -O2 -Wall -Wextra)
+
+  # mvlf_console_tool(TARGET OUTPUT_FILE_NAME sources...): a release console
+  # program placed in out/, statically linked (no DLL beyond the system's).
+  function(mvlf_console_tool target outfile)
+    add_executable(${target} ${ARGN})
+    target_compile_options(${target} PRIVATE ${MVLF_CONSOLE_CFLAGS})
+    target_link_options(${target} PRIVATE -s -static -static-libgcc -static-libstdc++ -mconsole)
+    get_filename_component(stem "${outfile}" NAME_WE)
+    get_filename_component(ext "${outfile}" EXT)
+    set_target_properties(${target} PROPERTIES OUTPUT_NAME "${stem}" SUFFIX "${ext}"
+      RUNTIME_OUTPUT_DIRECTORY "${MVLF_OUT}")
+  endfunction()
+
   # mvlf_win32_tool(TARGET sources...): a Win32 test program or fixture (full C++ allowed).
   function(mvlf_win32_tool target)
     add_executable(${target} ${ARGN})
@@ -79,10 +94,19 @@ else()
     gtest_discover_tests(${target} TEST_PREFIX "unit." DISCOVERY_TIMEOUT 60)
   endfunction()
 
-  # mvlf_host_tool(TARGET OUTPUT_NAME sources...): a host tool placed in out/.
+  # Host tools: a release build (no sanitizers) puts them in out/, where
+  # users run them; the sanitizer build keeps its own in the build tree,
+  # and the tests use those.
+  if(MVLF_SANITIZE)
+    set(MVLF_TOOLS_DIR "${CMAKE_BINARY_DIR}/bin")
+  else()
+    set(MVLF_TOOLS_DIR "${MVLF_OUT}")
+  endif()
+
+  # mvlf_host_tool(TARGET OUTPUT_NAME sources...): a host tool, placed in MVLF_TOOLS_DIR.
   function(mvlf_host_tool target outname)
     add_executable(${target} ${ARGN})
     set_target_properties(${target} PROPERTIES OUTPUT_NAME "${outname}"
-      RUNTIME_OUTPUT_DIRECTORY "${MVLF_OUT}")
+      RUNTIME_OUTPUT_DIRECTORY "${MVLF_TOOLS_DIR}")
   endfunction()
 endif()

@@ -25,6 +25,9 @@ const char kUsage[] =
     "  datafile  write a saver data file\n"
     "  compress  compress a file into a raw LZHUF stream\n"
     "  expand    expand a raw LZHUF stream\n"
+#ifdef _WIN32
+    "  try       run a package's saver from a temporary folder, without installing it\n"
+#endif
     "'mvlf-pack COMMAND --help' describes each command.\n";
 
 const char kBuildHelp[] =
@@ -378,6 +381,10 @@ int DataFile(int argc, char** argv) {
 
 }  // namespace
 
+#ifdef _WIN32
+int TryPackage(int argc, char** argv);  // try_win32.cpp
+#endif
+
 int main(int argc, char** argv) {
   if (argc < 2) {
     fputs(kUsage, stderr);
@@ -391,6 +398,9 @@ int main(int argc, char** argv) {
   if (cmd == "datafile") return DataFile(argc - 2, argv + 2);
   if (cmd == "compress") return Compress(argc - 2, argv + 2);
   if (cmd == "expand") return Expand(argc - 2, argv + 2);
+#ifdef _WIN32
+  if (cmd == "try") return TryPackage(argc - 2, argv + 2);
+#endif
   fprintf(stderr, "mvlf-pack: unknown command %s\n%s", cmd.c_str(), kUsage);
   return 1;
 }
