@@ -222,6 +222,10 @@ TEST(Project, ErrorsNameTheFileAndLine) {
       {"[movie]\nfile = m.swf\n", "saver.ini: no saver name"},
       {"[saver]\nname = N\n", "saver.ini: no movie"},
       {"[saver]\nname =\n", "saver.ini:2: name needs a value"},
+      {"[movie]\n\nscale-mode = 9\n", "saver.ini:3: the scale mode must be 0 to 2"},
+      {"[input]\nkey-mode = 7\n", "saver.ini:2: the key mode must be 0 to 2"},
+      {"[movie]\nsize-percent = 0\n", "saver.ini:2: the size percentage must be 1 to 255"},
+      {"[movie]\nsize = 640x0\n", "saver.ini:2: the movie size needs both"},
   };
   for (const auto& c : cases) {
     Project p;
