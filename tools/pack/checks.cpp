@@ -197,18 +197,21 @@ std::vector<std::string> RoleProblems(const std::string& saverName, const std::v
     out.push_back("there is no movie: the fourth file is the movie, installed as FILE0000.SWF");
   } else {
     const Part& m = parts[3];
-    if (!IsSwfSignature(m.head.data(), m.head.size())) {
+    if (!IsSwfSignature(m.head.data(), m.head.size()))
       out.push_back(m.label + ": is not a Flash movie (no FWS, CWS or ZWS signature)");
-    } else if (m.head.size() >= 4) {
-      int asked = FlashVersionAskedFor(parts), movie = m.head[3];
-      if (asked > movie)
-        out.push_back(parts.back().label + ": the installer takes the Flash Player version it asks for "
-                      "from the last content file's fourth byte, which gives " +
-                      std::to_string(asked) + " while the movie is version " +
-                      std::to_string(movie) + "; every installation would warn about the player");
-    }
   }
   return out;
+}
+
+std::string FlashVersionWarning(const std::vector<Part>& parts) {
+  if (parts.size() < 5 || parts[3].head.size() < 4 || !IsSwfSignature(parts[3].head.data(), 4))
+    return "";
+  int asked = FlashVersionAskedFor(parts), movie = parts[3].head[3];
+  if (asked <= movie) return "";
+  return parts.back().label + ": the installer takes the Flash Player version it asks for from "
+         "the last content file's fourth byte, which gives " + std::to_string(asked) +
+         " while the movie is version " + std::to_string(movie) +
+         "; an older player than that is reported after every installation";
 }
 
 namespace {
@@ -492,6 +495,7 @@ VerifyReport VerifyPackage(const Bytes& package) {
     parts.push_back(std::move(part));
   }
   for (const std::string& s : RoleProblems(rep.saverName, parts)) rep.problems.push_back(s);
+  rep.flashWarning = FlashVersionWarning(parts);
   rep.flashVersion = FlashVersionAskedFor(parts);
   if (rep.flashVersion >= 0) rep.flashSource = parts.back().label;
   return rep;

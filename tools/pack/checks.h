@@ -56,9 +56,11 @@ struct Part {
 };
 const size_t kHeadBytes = 65536;
 // The roles by position: 0 and 2 GUI programs, 1 a saver data file naming
-// saverName, 3 a Flash movie; and the Flash Player version the installer
-// will ask for, which must not exceed the movie's own.
+// saverName, 3 a Flash movie.
 std::vector<std::string> RoleProblems(const std::string& saverName, const std::vector<Part>& parts);
+// A warning when the Flash Player version the installer will ask for, taken
+// from the last content file, is above the movie's own; empty otherwise.
+std::string FlashVersionWarning(const std::vector<Part>& parts);
 // The version the installer asks for: the fourth byte of the last content
 // file (0 when it is shorter); -1 when there is no content file.
 int FlashVersionAskedFor(const std::vector<Part>& parts);
@@ -77,6 +79,7 @@ struct VerifyReport {
   std::string saverName;         // as stored
   int flashVersion = -1;         // as FlashVersionAskedFor
   std::string flashSource;       // the installed name it comes from
+  std::string flashWarning;      // as FlashVersionWarning; not a problem
   size_t entries = 0;
 };
 // Every check on a finished package: structure, streams, name, roles.

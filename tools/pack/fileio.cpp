@@ -127,8 +127,7 @@ std::string ResolvePath(const std::string& base, const std::string& path) {
 }
 
 std::string ParentFolder(const std::string& path) {
-  fs::path parent = P(path).parent_path();
-  return parent.empty() ? std::string(".") : parent.u8string();
+  return P(path).parent_path().u8string();
 }
 
 std::string JoinPath(const std::string& folder, const std::string& name) {

@@ -19,6 +19,7 @@ bool FileExists(const std::string& path);
 bool MakeFolders(const std::string& path, std::string* err);
 // A path relative to `base` (a folder) unless it is absolute.
 std::string ResolvePath(const std::string& base, const std::string& path);
+// The folder part of a path; "" for a bare file name.
 std::string ParentFolder(const std::string& path);
 std::string JoinPath(const std::string& folder, const std::string& name);
 // The folder of the running program, or "" when it cannot be found.

@@ -5,7 +5,9 @@
 #include <string.h>
 
 #include <filesystem>
+#include <exception>
 #include <map>
+#include <new>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -65,8 +67,9 @@ const char kBuildHelp[] =
     "itself (the same checks as verify) and refuses the package, one line per problem:\n"
     "the saver name (see below); ENGINE and UNINSTALLER are 32-bit Windows GUI programs;\n"
     "DATAFILE is a saver data file naming the same saver; MOVIE is a Flash movie; STUB\n"
-    "is an installer stub and not already a package; the Flash Player version the\n"
-    "installer asks for (the last content file's fourth byte) is not above the movie's.\n"
+    "is an installer stub and not already a package. A warning (no refusal) tells when\n"
+    "the Flash Player version the installer asks for, the last content file's fourth\n"
+    "byte, is above the movie's own.\n"
     "The saver name: 1 to N characters, N being the longest name whose paths and keys\n"
     "fit on a default installation of Windows XP and of Windows Vista and later; none\n"
     "of \\ / : * ? \" < > |, no control characters, no trailing dot or blank, not a\n"
@@ -349,6 +352,8 @@ int BuildPackageFrom(const std::string& cmd, const BuildInputs& in) {
     req.entries.push_back(std::move(c));
   }
   for (const std::string& s : RoleProblems(req.saverName, parts)) problems.push_back(s);
+  std::string flash = FlashVersionWarning(parts);
+  if (!flash.empty()) fprintf(stderr, "mvlf-pack: %s: warning: %s\n", cmd.c_str(), flash.c_str());
   if (!problems.empty()) {
     for (const std::string& s : problems)
       fprintf(stderr, "mvlf-pack: %s: %s%s\n", cmd.c_str(), in.unchecked ? "warning: " : "", s.c_str());
@@ -643,6 +648,8 @@ int Verify(int argc, char** argv) {
   else
     printf("%s: the installer will ask for Flash Player %d or later (from %s)\n", path.c_str(),
            r.flashVersion, r.flashSource.c_str());
+  if (!r.flashWarning.empty())
+    fprintf(stderr, "mvlf-pack: verify: %s: warning: %s\n", path.c_str(), r.flashWarning.c_str());
   if (!r.problems.empty()) {
     printf("%s: %zu problem%s\n", path.c_str(), r.problems.size(), r.problems.size() == 1 ? "" : "s");
     return kRefused;
@@ -813,7 +820,9 @@ int Help(int argc, char** argv) {
 
 }  // namespace
 
-int main(int argc, char** argv) {
+namespace {
+
+int Run(int argc, char** argv) {
   if (argc < 2) {
     fputs(kUsage, stderr);
     return kUsageError;
@@ -835,4 +844,18 @@ int main(int argc, char** argv) {
   if (cmd == "expand") return Expand(n, rest);
   fprintf(stderr, "mvlf-pack: unknown command %s\n%s", cmd.c_str(), kUsage);
   return kUsageError;
+}
+
+}  // namespace
+
+int main(int argc, char** argv) {
+  // Inputs are checked before use; what is left is a file too large for memory.
+  try {
+    return Run(argc, argv);
+  } catch (const std::bad_alloc&) {
+    fprintf(stderr, "mvlf-pack: %s: out of memory (an input file is too large)\n", argc > 1 ? argv[1] : "");
+  } catch (const std::exception& e) {
+    fprintf(stderr, "mvlf-pack: %s: %s\n", argc > 1 ? argv[1] : "", e.what());
+  }
+  return kRefused;
 }

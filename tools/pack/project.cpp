@@ -72,8 +72,16 @@ bool ParseProject(const std::string& text, const std::string& file, const std::s
     size_t eq = line.find('=');
     if (eq == std::string::npos) return fail("expected KEY = VALUE");
     std::string key = Lower(Trim(line.substr(0, eq))), value = Trim(line.substr(eq + 1));
-    if (value.size() >= 2 && value.front() == '"' && value.back() == '"')
-      value = value.substr(1, value.size() - 2);
+    if (value.size() >= 2 && value.front() == '"' && value.find('"', 1) != std::string::npos) {
+      value = value.substr(1, value.find('"', 1) - 1);  // quoted: blanks and ";" kept
+    } else {
+      // A ";" after a blank starts a comment.
+      for (size_t i = 1; i < value.size(); ++i)
+        if (value[i] == ';' && (value[i - 1] == ' ' || value[i - 1] == '\t')) {
+          value = Trim(value.substr(0, i));
+          break;
+        }
+    }
     if (section.empty()) return fail("\"" + key + "\" comes before any section");
     std::string id = section + "." + key;
     if (id != "content.file") {

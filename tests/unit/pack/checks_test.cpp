@@ -168,10 +168,18 @@ TEST(Roles, EachPositionHoldsItsKindOfFile) {
       {"no movie", {gui, data, gui}, "no movie"},
       {"a text file as the movie", {gui, data, gui, fixtures::Text(100)}, "not a Flash movie"},
       {"hello named .swf", {gui, data, gui, Bytes{'h', 'e', 'l', 'l', 'o'}}, "not a Flash movie"},
-      {"a later file asks for a newer player", {gui, data, gui, movie, fixtures::Text(100)},
-       "gives 110 while the movie is version 6"},
+      {"a later file asks for a newer player: a warning only", {gui, data, gui, movie, fixtures::Text(100)},
+       nullptr},
   };
   for (const auto& c : cases) EXPECT_TRUE(Reports(RoleProblems("Night Sky", Parts(c.files)), c.problem)) << c.what;
+  // The version the installer asks for comes from the last content file.
+  EXPECT_NE(FlashVersionWarning(Parts({gui, data, gui, movie, fixtures::Text(100)}))
+                .find("file4: the installer takes the Flash Player version it asks for from the last "
+                      "content file's fourth byte, which gives 110 while the movie is version 6"),
+            std::string::npos);
+  EXPECT_EQ(FlashVersionWarning(Parts({gui, data, gui, movie, fixtures::Swf(1, 1, 6)})), "");
+  EXPECT_EQ(FlashVersionWarning(Parts({gui, data, gui, movie, Bytes{'z'}})), "");  // asks for 0
+  EXPECT_EQ(FlashVersionWarning(Parts({gui, data, gui, movie})), "");
   EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui})), -1);
   EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui, movie})), 6);
   EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui, movie, Bytes{1, 2, 3}})), 0);

@@ -84,6 +84,17 @@ TEST_F(Cli, BuildVerifyListExtractRoundTrip) {
   EXPECT_EQ(Read("x/y/UNINSTAL.EXE"), Read("unin.exe"));
   EXPECT_EQ(Read("x/y/FILE0000.SWF"), Read("movie.swf"));
   EXPECT_EQ(Read("x/y/FILE0001.TXT"), Read("extra.bin"));
+
+  // A last content file whose fourth byte is above the movie's version: built, with a warning.
+  Write("notes.txt", fixtures::Text(50));
+  b = Build(Payload() + " " + Q("notes.txt"));
+  EXPECT_EQ(b.code, 0) << b.err;
+  EXPECT_NE(b.err.find("warning: " + Path("notes.txt") + " (content): the installer takes the Flash"),
+            std::string::npos) << b.err;
+  v = Pack("verify " + Q("p.exe"));
+  EXPECT_EQ(v.code, 0) << v.err;
+  EXPECT_NE(v.out.find("Flash Player 110 or later"), std::string::npos) << v.out;
+  EXPECT_NE(v.err.find("warning:"), std::string::npos) << v.err;
 }
 
 TEST_F(Cli, TheMovieIsFile0000SwfWhateverItsName) {

@@ -138,9 +138,9 @@ TEST(Project, EveryKeyLandsInItsField) {
   const std::string text =
       "; comment\n"
       "[saver]\n"
-      "name = Night Sky\n"
+      "name = Night Sky   ; the name; once\n"
       "description = texts/about.txt\n"
-      "licence = \"licence.txt\"\n"
+      "licence = \"licence.txt\"  ; quoted\n"
       "codepage = 1250\n"
       "[movie]\r\n"
       "file = movie.swf\n"
@@ -153,7 +153,7 @@ TEST(Project, EveryKeyLandsInItsField) {
       "[input]\n"
       "mouse-ends-saver = yes\n"
       "key-mode = 2\n"
-      "movie-keys = AB\n"
+      "movie-keys = A;B\n"
       "[content]\n"
       "file = a.jpg\n"
       "file = b.text | .TXT\n"
@@ -181,7 +181,7 @@ TEST(Project, EveryKeyLandsInItsField) {
   EXPECT_EQ(p.data.movieUrl, "http://example.invalid/m.swf");
   EXPECT_TRUE(p.data.mouseEndsSaver);
   EXPECT_EQ(p.data.keyMode, 2);
-  EXPECT_EQ(p.data.movieKeys, "AB");
+  EXPECT_EQ(p.data.movieKeys, "A;B");
   ASSERT_EQ(p.content.size(), 2u);
   EXPECT_EQ(p.content[0].path, "/p/a.jpg");
   EXPECT_FALSE(p.content[0].haveSuffix);
