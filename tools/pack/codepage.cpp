@@ -57,7 +57,7 @@ std::string BytePosition(const uint8_t* p, size_t at) {
   return "line " + std::to_string(line) + ", column " + std::to_string(column);
 }
 
-bool DecodeUtf8Bytes(const uint8_t* p, size_t n, std::u32string* text, std::string* err) {
+bool DecodeUtf8Bytes(const uint8_t* p, size_t n, bool file, std::u32string* text, std::string* err) {
   std::u32string out;
   out.reserve(n);
   for (size_t i = 0; i < n;) {
@@ -82,8 +82,12 @@ bool DecodeUtf8Bytes(const uint8_t* p, size_t n, std::u32string* text, std::stri
     }
     if (ok && (c < min || c > 0x10FFFF || (c >= 0xD800 && c <= 0xDFFF))) ok = false;
     if (!ok) {
-      *err = "is not UTF-8 text (byte 0x" + Hex(b, 2) + " at " + BytePosition(p, i) +
-             "); save it as UTF-8, or as UTF-16 with a byte-order mark";
+      if (file)
+        *err = "is not UTF-8 text (byte 0x" + Hex(b, 2) + " at " + BytePosition(p, i) +
+               "); save it as UTF-8, or as UTF-16 with a byte-order mark";
+      else
+        *err = "is not UTF-8 text (byte 0x" + Hex(b, 2) + " at character " +
+               std::to_string(out.size() + 1) + ")";
       return false;
     }
     out += c;
@@ -129,14 +133,14 @@ bool DecodeUtf16(const uint8_t* p, size_t n, bool bigEndian, std::u32string* tex
 bool DecodeText(const std::vector<uint8_t>& raw, std::u32string* text, std::string* err) {
   const uint8_t* p = raw.data();
   size_t n = raw.size();
-  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return DecodeUtf8Bytes(p + 3, n - 3, text, err);
+  if (n >= 3 && p[0] == 0xEF && p[1] == 0xBB && p[2] == 0xBF) return DecodeUtf8Bytes(p + 3, n - 3, true, text, err);
   if (n >= 2 && p[0] == 0xFF && p[1] == 0xFE) return DecodeUtf16(p + 2, n - 2, false, text, err);
   if (n >= 2 && p[0] == 0xFE && p[1] == 0xFF) return DecodeUtf16(p + 2, n - 2, true, text, err);
-  return DecodeUtf8Bytes(p, n, text, err);
+  return DecodeUtf8Bytes(p, n, true, text, err);
 }
 
 bool DecodeUtf8(const std::string& s, std::u32string* text, std::string* err) {
-  return DecodeUtf8Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), text, err);
+  return DecodeUtf8Bytes(reinterpret_cast<const uint8_t*>(s.data()), s.size(), false, text, err);
 }
 
 std::string DescribePosition(const std::u32string& text, size_t index, bool multiLine) {

@@ -10,6 +10,7 @@
 #include <iterator>
 
 #include "../installer/fake_pe.h"
+#include "checks.h"
 #include "packwriter.h"
 
 namespace {
@@ -289,6 +290,17 @@ TEST(RealStub, PlaceholderFirstAtEveryLevelWithRoomBehindIt) {
   uint32_t langs = GetU32(r + names + 20) & 0x7FFFFFFF;
   EXPECT_EQ(GetU32(r + langs + 16), 1033u);
   EXPECT_EQ(GetU32(stub.data() + info.layout.dataEntryOffset + 4), 4u) << "declared size";
+  EXPECT_EQ(NotAStub(stub), "") << "the writer's check takes the real stub";
+}
+
+// The programs the win32 build made pass the writer's role checks.
+TEST(RealStub, EngineAndUninstallerAreGuiPrograms) {
+  for (const char* name : {"MVLFENG.scr", "UNINSTAL.EXE"}) {
+    std::ifstream f(std::string(MVLF_OUT) + "/" + name, std::ios::binary);
+    if (!f) GTEST_SKIP() << name << " is not built yet";
+    Bytes program((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(NotAGuiProgram(program), "") << name;
+  }
 }
 
 }  // namespace

@@ -99,6 +99,8 @@ TEST(CodePage, FilesAreUtf8OrUtf16WithAByteOrderMark) {
   EXPECT_NE(err.find("U+0163 (\xC5\xA3) at character 3"), std::string::npos) << err;
   ASSERT_TRUE(StringToAnsi("Ni\xC5\xA3ht", *FindCodePage(1250), &out, &err)) << err;  // 1250 has it
   EXPECT_EQ(out, "Ni\xFEht");
+  EXPECT_FALSE(StringToAnsi("Caf\xE9", cp, &out, &err));  // a name typed in a Latin-1 terminal
+  EXPECT_NE(err.find("not UTF-8 text (byte 0xE9 at character 4)"), std::string::npos) << err;
 }
 
 TEST(Swf, FrameSizeFromEachKindOfHeader) {
