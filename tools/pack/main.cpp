@@ -420,10 +420,9 @@ int Build(int argc, char** argv) {
     PayloadFile f;
     f.path = a.positional[i];
     if (i >= 3) {
-      // FILE:SUFFIX; a colon inside a folder name or a drive letter is part of the path.
+      // FILE:SUFFIX; a colon before a folder separator (C:\x, dir:1/x) is part of the path.
       size_t colon = f.path.find_last_of(':');
-      if (colon != std::string::npos && colon > 1 &&
-          f.path.find_first_of("/\\", colon) == std::string::npos) {
+      if (colon != std::string::npos && f.path.find_first_of("/\\", colon) == std::string::npos) {
         f.suffix = f.path.substr(colon + 1);
         f.path = f.path.substr(0, colon);
         f.haveSuffix = true;
@@ -584,7 +583,7 @@ int Make(int argc, char** argv, const char* argv0) {
   in.compress = p.compress;
   PayloadFile engine, data, uninstaller, movie;
   engine.path = p.engine;
-  data.path = "the data file";
+  data.path = "the data file made from " + file;
   uninstaller.path = p.uninstaller;
   movie.path = p.movie;
   movie.where = at(p.movieLine);
