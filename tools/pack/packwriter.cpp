@@ -123,7 +123,7 @@ bool AnalyseStub(const Bytes& stub, StubInfo* info, std::string* err) {
       break;
     }
     const uint8_t* h = stub.data() + r.sectionTableOffset + 40 * i;
-    if (h - stub.data() == r.sectionHeaderOffset) continue;
+    if (static_cast<uint64_t>(h - stub.data()) == r.sectionHeaderOffset) continue;
     if (GetU32(h + 12) > r.virtualAddress || GetU32(h + 20) > r.rawOffset) s.canGrow = false;
   }
   *info = s;

@@ -161,6 +161,7 @@ TEST(Roles, EachPositionHoldsItsKindOfFile) {
       {"a short last content file asks for version 0", {gui, data, gui, movie, Bytes{'z'}}, nullptr},
       {"a data file of 11,150 bytes", {gui, DataFileNaming("Night Sky", 11150), gui, movie}, nullptr},
       {"CWS movie", {gui, data, gui, fixtures::Swf(1, 1, 6, 'C')}, nullptr},
+      {"ZWS movie", {gui, data, gui, fixtures::Swf(1, 1, 13, 'Z')}, nullptr},
       {"the data file as the engine", {data, data, gui, movie}, "file0: is not a Windows program"},
       {"a console uninstaller", {gui, data, fixtures::GuiProgram(0, 3), movie}, "file2: is a console program"},
       {"an engine where the data file goes", {gui, gui, gui, movie}, "not a saver data file"},
