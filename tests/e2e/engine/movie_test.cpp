@@ -203,3 +203,4 @@ E2E_TEST(UnreadableMovieIsShownAsAPlainColourWithTheReason) {
 }
 
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
+

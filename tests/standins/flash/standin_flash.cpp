@@ -10,6 +10,11 @@
 // the frame is one plain green; a movie it cannot read is drawn dark red
 // with a line saying why.
 //
+// When %MVLF_FLASH_SNAPSHOT% names a file, every frame drawn is also saved
+// there as a BMP: Wine does not show the drawing of a child window whose
+// parent belongs to another process (a preview), so the demo takes the
+// preview's picture from this file.
+//
 // It also appends what happens to a log file the test reads:
 //   create parent=<hwnd> rect=<l>,<t>,<r>,<b> screen=<l>,<t>,<r>,<b>
 //   put <dispid> bstr <text> | put <dispid> i4 <n> | put <dispid> bool <0|-1>
@@ -223,6 +228,31 @@ class Player {
       GdiFlush();
     }
     InvalidateRect(window_, nullptr, FALSE);
+    SaveSnapshot();
+  }
+
+  void SaveSnapshot() {
+    char path[MAX_PATH];
+    DWORD got = GetEnvironmentVariableA("MVLF_FLASH_SNAPSHOT", path, sizeof path);
+    if (got == 0 || got >= sizeof path) return;
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof bi;
+    bi.biWidth = canvas_.width;
+    bi.biHeight = -canvas_.height;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    DWORD size = static_cast<DWORD>(canvas_.width) * canvas_.height * 4;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi;
+    fh.bfSize = fh.bfOffBits + size;
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD wrote;
+    WriteFile(f, &fh, sizeof fh, &wrote, nullptr);
+    WriteFile(f, &bi, sizeof bi, &wrote, nullptr);
+    WriteFile(f, canvas_.pixels, size, &wrote, nullptr);
+    CloseHandle(f);
   }
 
   void DropBitmap() {
