@@ -142,10 +142,12 @@ E2E_TEST(ScaleModesFitTheMovieToTheControl) {
   const CLSID flash = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
   E2E_REQUIRE(AfxEnableControlContainer());
   const char* cls = AfxRegisterWndClass(0, nullptr, static_cast<HBRUSH>(GetStockObject(GRAY_BRUSH)), nullptr);
+  // The movie is named by its path or by a file URL.
   struct {
     int mode;
     bool bars;
-  } cases[] = {{0, true}, {1, false}, {2, false}};
+    const wchar_t* movie;
+  } cases[] = {{0, true, L"C:\\square.swf"}, {1, false, L"file:///C:/square.swf"}, {2, false, L"C:\\square.swf"}};
   for (auto& c : cases) {
     CWnd parent;
     E2E_REQUIRE(parent.CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, 100, 100, 400, 200, nullptr, 0));
@@ -155,7 +157,7 @@ E2E_TEST(ScaleModesFitTheMovieToTheControl) {
     VARIANT v;
     VariantInit(&v);
     v.vt = VT_BSTR;
-    v.bstrVal = SysAllocString(L"C:\\square.swf");
+    v.bstrVal = SysAllocString(c.movie);
     E2E_EQ(ctrl.InvokeHelper(102, DISPATCH_PROPERTYPUT, &v), S_OK);
     VariantClear(&v);
     v.vt = VT_I4;
