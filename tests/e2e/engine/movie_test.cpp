@@ -198,6 +198,7 @@ E2E_TEST(UnreadableMovieIsShownAsAPlainColourWithTheReason) {
       return Count(px, kProblemColour) > px.size() * 9 / 10;
     }, 5000)) << c.what;
     E2E_CHECK(Count(px, RGB(255, 255, 255)) > 20) << c.what << ": no text";
+    if (&c == &cases[0]) e2e::SaveScreenshot("engine_movie_unreadable");
     E2E_CHECK(s.StillRunning()) << c.what;
     e2e::PostKey(s.window, 'Q');
     E2E_CHECK(s.Ends()) << c.what;

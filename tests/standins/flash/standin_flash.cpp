@@ -172,7 +172,8 @@ class Player {
     return ok && swf::ReadMovie(data.data(), data.size(), movie, why);
   }
 
-  // A path as given, or the path of a file URL (file:///C:/a%20b.swf).
+  // A path as given, or the path of a file URL: file:///C:/a%20b.swf is
+  // C:\a b.swf, file://server/share/a.swf is \\server\share\a.swf.
   static bool LocalPath(const std::string& location, std::string* path) {
     if (_strnicmp(location.c_str(), "file:", 5) != 0) {
       if (location.find("://") != std::string::npos) return false;
@@ -180,8 +181,14 @@ class Player {
       return true;
     }
     std::string rest = location.substr(5);
-    while (!rest.empty() && rest[0] == '/') rest.erase(0, 1);
     path->clear();
+    if (rest.compare(0, 3, "///") == 0) {
+      rest.erase(0, 3);
+    } else if (rest.compare(0, 2, "//") == 0) {
+      rest.erase(0, 2);
+      if (_strnicmp(rest.c_str(), "localhost/", 10) == 0) rest.erase(0, 10);
+      else *path = "\\\\";
+    }
     for (size_t i = 0; i < rest.size(); ++i) {
       char c = rest[i];
       if (c == '%' && i + 2 < rest.size() && isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
