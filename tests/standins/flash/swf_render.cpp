@@ -276,7 +276,11 @@ class Renderer {
     const Timeline& tl = sprite->second.timeline;
     int frames = static_cast<int>(tl.frames.size());
     int frame = frames > 0 ? age % frames : 0;
-    for (const Placed& p : DisplayListAt(tl, frame))
+    // A sprite placed many times is worked out once per frame of its own.
+    // (std::map keeps references valid while the nested draws add entries.)
+    auto known = lists_.find({id, frame});
+    if (known == lists_.end()) known = lists_.emplace(std::make_pair(id, frame), DisplayListAt(tl, frame)).first;
+    for (const Placed& p : known->second)
       Draw(p.character, Multiply(m, p.matrix), Concat(cx, p.color), frame - p.placedFrame, nesting + 1);
   }
 
@@ -321,6 +325,7 @@ class Renderer {
   Clip clip_;
   int draws_ = 0;
   long points_ = kMaxPointsPerFrame;
+  std::map<std::pair<uint16_t, int>, std::vector<Placed>> lists_;
   std::vector<float> cover_;
 };
 
