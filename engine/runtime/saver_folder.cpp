@@ -29,6 +29,14 @@ bool OwnLongName(const char* path, char* name) {
   return StrCopy(name, kMaxPath, found.cFileName);
 }
 
+// Copies folder + "\\" into out only when the whole of it fits, so a
+// candidate that cannot be completed leaves out empty for the next one.
+bool TakeFolder(const char* folder, char* out) {
+  char scratch[kMaxPath];
+  if (!StrCopy(scratch, sizeof scratch, folder) || !StrAppend(scratch, sizeof scratch, "\\")) return false;
+  return StrCopy(out, kMaxPath, scratch);
+}
+
 // Candidate 2: the uninstall entry's "InstallLocation", when it exists.
 bool InstallLocation(const char* saverName, char* out) {
   char key[kMaxKey];
@@ -43,7 +51,7 @@ bool InstallLocation(const char* saverName, char* out) {
   ::RegCloseKey(k);
   if (!ok) return false;
   value[size < static_cast<DWORD>(kMaxPath) ? size : static_cast<DWORD>(kMaxPath)] = '\0';
-  return value[0] && EntryExists(value) && StrCopy(out, kMaxPath, value) && StrAppend(out, kMaxPath, "\\");
+  return value[0] && EntryExists(value) && TakeFolder(value, out);
 }
 
 }  // namespace
@@ -60,10 +68,7 @@ BOOL CSaverApp::GetSaverFolder(char* out) const {
         MakeSaverFolder(candidate, sizeof candidate, base, saverName)) {
       // MakeSaverFolder ends with "\": look the folder itself up.
       candidate[strlen(candidate) - 1] = '\0';
-      if (EntryExists(candidate)) {
-        StrCopy(folder, sizeof folder, candidate);
-        StrAppend(folder, sizeof folder, "\\");
-      }
+      if (EntryExists(candidate)) TakeFolder(candidate, folder);
     }
     if (!folder[0]) InstallLocation(saverName, folder);
   }
