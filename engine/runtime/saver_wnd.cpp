@@ -199,6 +199,9 @@ void CSaverWnd::DrawProblemMessage(UINT id) {
   int dx, dy;
   PlaceProblemBlock(W, H, blockWidth, blockHeight, r1, r2, &dx, &dy);
   ::OffsetRect(&block, dx, dy);
+  // A line wider than the window (a long location) would centre the block's
+  // other line off the screen: centre both within the window instead.
+  if (block.right - block.left > W) block.right = block.left + W;
 
   FillBlack(dc, client);
   ::DrawTextA(dc, text, -1, &block, flags);

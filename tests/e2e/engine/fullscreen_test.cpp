@@ -101,4 +101,30 @@ E2E_TEST(MissingOrEmptyMovieIsShownWithItsPath) {
   }
 }
 
+E2E_TEST(UnterminatedLocationKeepsTheFirstLineInSight) {
+  saver::UseStandInControl();
+  saver::Installed in = saver::Install("All Set", saver::Options(), saver::MovieHeader(640, 480));
+  // Every byte 0xFF: the location field is full, with no NUL, and far wider
+  // than the screen once drawn.
+  E2E_REQUIRE(e2e::WriteFileBytes(in.folder + "All Set.dat", std::string(11194, '\xFF')));
+  e2e::Process p = e2e::Start(in.engine, "/s");
+  HWND w = saver::FindSaverWindow(p.Id(), 10000);
+  E2E_REQUIRE(w) << e2e::DescribeScreen();
+  const std::string line1 = "Could not find or access:";
+  const std::string location(513, '\xFF');
+  ExpectProblemText(line1, location, 0, 5000);
+  e2e::SaveScreenshot("engine_long_location");
+  // The first line is whole and centred on the screen.
+  saver::Box block = saver::BrightBoxOnScreen();
+  SIZE lineSize = saver::SystemFontExtent(line1);
+  saver::Box first = saver::BrightBoxOnScreen(block.top, block.top + lineSize.cy);
+  const int W = GetSystemMetrics(SM_CXSCREEN);
+  E2E_CHECK(first.left > 0 && first.right < W && abs(first.right - first.left - lineSize.cx) <= 2 &&
+            abs(first.left + first.right - W) <= 2)
+      << "first line at " << saver::BoxText(first) << ", " << lineSize.cx << " pixels wide";
+  E2E_CHECK(saver::ReadLog().empty()) << "the movie control was created";
+  e2e::PostKey(w, 'Q');
+  E2E_CHECK(p.Wait(5000));
+}
+
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
