@@ -63,6 +63,44 @@ E2E_TEST(ShippedDataFileLaysOutAndStartsTheMovie) {
   E2E_CHECK(p.Wait(5000));
 }
 
+E2E_TEST(DataFileOptionsShapeTheMovie) {
+  saver::UseStandInControl();
+  struct {
+    const char* what;
+    int scaleMode, sizePercent, loopMovie, movieWidth, movieHeight;
+    int headerWidth, headerHeight;  // the frame size in the movie's own header
+    RECT want;
+  } cases[] = {
+      {"own size from the movie header", 0, 100, 0, 0, 0, 640, 480, {192, 144, 832, 624}},
+      {"own size from the data file, not the header", 0, 50, 1, 800, 600, 640, 480, {312, 234, 712, 534}},
+      {"a movie larger than the screen", 0, 100, 0, 0, 0, 1280, 960, {-128, -96, 1152, 864}},
+      {"width 0 leaves the size to the header", 1, 99, 1, 0, 670, 640, 480, {5, 4, 1019, 764}},
+      {"scale mode 2: the window by the percentage", 2, 50, 0, 0, 0, 640, 480, {256, 192, 768, 576}},
+      {"scale mode 2 at 100 percent: the whole window", 2, 100, 1, 320, 240, 640, 480, {0, 0, 1024, 768}},
+  };
+  for (auto& c : cases) {
+    saver::ClearLog();
+    saver::Options o;
+    o.scaleMode = c.scaleMode;
+    o.sizePercent = c.sizePercent;
+    o.loopMovie = c.loopMovie;
+    o.movieWidth = c.movieWidth;
+    o.movieHeight = c.movieHeight;
+    saver::Installed in = saver::Install("Options", o, saver::MovieHeader(c.headerWidth, c.headerHeight));
+    saver::Running s = saver::StartFullScreen(in);
+    RECT r = e2e::WindowRect(s.control);
+    E2E_CHECK(EqualRect(&r, &c.want)) << c.what << ": control at " << r.left << "," << r.top << "-" << r.right
+                                      << "," << r.bottom;
+    std::vector<std::string> puts = saver::LogLines("put ");
+    E2E_REQUIRE_EQ(puts.size(), 3u) << c.what;
+    E2E_EQ(puts[0], "put 102 bstr " + in.ShortFolder() + "FILE0000.SWF") << c.what;
+    E2E_EQ(puts[1], "put 120 i4 2") << c.what;
+    E2E_EQ(puts[2], c.loopMovie ? "put 106 bool -1" : "put 106 bool 0") << c.what;
+    s.Key(s.window, 'Q');
+    E2E_CHECK(s.Ends()) << c.what;
+  }
+}
+
 E2E_TEST(MissingDataFileIsShownInTheWindow) {
   saver::UseStandInControl();
   saver::Installed in = saver::Install("No Data", saver::Options(), saver::MovieHeader(640, 480), false);
