@@ -13,13 +13,15 @@ bool SameBox(const saver::Box& a, const saver::Box& b) {
          abs(a.bottom - b.bottom) <= 1;
 }
 
-// Waits until the screen shows the expected text block (the draw-th drawing).
-void ExpectProblemText(const std::string& line1, const std::string& line2, int draw, DWORD ms) {
+// Waits until the screen shows the expected text block (the draw-th drawing);
+// returns the tick count when it was seen.
+DWORD ExpectProblemText(const std::string& line1, const std::string& line2, int draw, DWORD ms) {
   saver::Box want = saver::ExpectedTextBox(line1, line2, draw);
   E2E_REQUIRE(!want.Empty());
   saver::Box got;
   bool same = e2e::WaitFor([&] { return SameBox(got = saver::BrightBoxOnScreen(), want); }, ms);
   E2E_CHECK(same) << "text block on screen " << saver::BoxText(got) << ", expected " << saver::BoxText(want);
+  return GetTickCount();
 }
 
 // No message box (or any other window than the saver's) from the engine.
@@ -107,13 +109,21 @@ E2E_TEST(MissingDataFileIsShownInTheWindow) {
   e2e::Process p = e2e::Start(in.engine, "/s");
   HWND w = saver::FindSaverWindow(p.Id(), 10000);
   E2E_REQUIRE(w) << e2e::DescribeScreen();
-  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 0, 5000);
+  const char* line1 = "Some support files are missing!";
+  const char* line2 = "Please reinstall this program.";
+  DWORD seen[3];
+  seen[0] = ExpectProblemText(line1, line2, 0, 5000);
   E2E_CHECK(GetDlgItem(w, 123) == nullptr);
   E2E_CHECK(saver::ReadLog().empty()) << "the movie control was created";
   ExpectOnlySaverWindow(p.Id(), w);
   e2e::SaveScreenshot("engine_missing_data");
-  // The next tick of the problem timer draws it at the next random place.
-  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 1, 10000);
+  // Each tick of the problem timer draws it at the next random place, every
+  // 7,000 ms (the screen is polled, so each sighting may lag by a scan).
+  for (int draw = 1; draw <= 2; ++draw) {
+    seen[draw] = ExpectProblemText(line1, line2, draw, 10000);
+    DWORD interval = seen[draw] - seen[draw - 1];
+    E2E_CHECK(interval >= 6600 && interval <= 7600) << "drawing " << draw << " came " << interval << " ms after the one before";
+  }
   e2e::PostKey(w, 'Q');
   E2E_CHECK(p.Wait(5000));
 }
