@@ -5,7 +5,7 @@
 #include "framework/inet.h"
 #include "runtime/movie_layout.h"
 #include "runtime/saver_app.h"
-#include "runtime/saver_data_win32.h"
+#include "settings/saver_data_win32.h"
 #include "runtime/saver_wnd.h"
 
 namespace {

@@ -4,9 +4,10 @@
 
 #include "banner.h"
 #include "build_settings.h"
+#include "framework/app.h"
 #include "record.h"
-#include "runtime/saver_app.h"
-#include "runtime/saver_data_win32.h"
+#include "saver_data_win32.h"
+#include "saver_folder.h"
 #include "settings_ids.h"
 #include "sound_value.h"
 #include "support_dlgs.h"
@@ -97,7 +98,7 @@ void CSettingsDlg::OnTroubleshooting() {
 
 void OpenDisplaySettings() { ::WinExec("control.exe desk.cpl,@0,1", SW_SHOWNORMAL); }
 
-void CSaverApp::RunSettings(HWND parent) {
+void RunSettings(HWND parent, BOOL parentNamed) {
   CSettingsDlg dlg(parent);
   char path[kMaxPath];
   if (!GetDataFilePath(path)) return;
@@ -117,5 +118,5 @@ void CSaverApp::RunSettings(HWND parent) {
   if (dlg.m_hasSound) WriteSoundValue(text.saverName, dlg.m_sound ? 1 : 0);
   // Only a start that named no parent at all (an empty command line) hands
   // over to the control panel; "/c:0" names one even though its handle is 0.
-  if (!parent && !m_settingsParentNamed) OpenDisplaySettings();
+  if (!parent && !parentNamed) OpenDisplaySettings();
 }

@@ -29,5 +29,10 @@ class CSettingsDlg : public CDialog {
   void OnTroubleshooting();
 };
 
+// The settings mode: the dialog owned by parent (may be nullptr), filled from
+// the data file; a changed sound choice is stored. parentNamed tells whether
+// the command line named an owner at all: only a start that named none (an
+// empty command line) goes on to the display settings after OK.
+void RunSettings(HWND parent, BOOL parentNamed);
 // Opens the display control panel on its screen saver page.
 void OpenDisplaySettings();

@@ -1,8 +1,10 @@
 // The folder of the installed copy, and the data file in it.
+#include "saver_folder.h"
+
 #include <string.h>
 
 #include "record_win32.h"
-#include "runtime/saver_app.h"
+#include "runtime/saver_data.h"
 
 namespace {
 
@@ -56,7 +58,7 @@ bool InstallLocation(const char* saverName, char* out) {
 
 }  // namespace
 
-BOOL CSaverApp::GetSaverFolder(char* out) const {
+BOOL GetSaverFolder(char* out) {
   out[0] = '\0';
   char self[kMaxPath];
   if (!OwnPath(self)) return FALSE;
@@ -85,7 +87,7 @@ BOOL CSaverApp::GetSaverFolder(char* out) const {
   return TRUE;
 }
 
-BOOL CSaverApp::GetDataFilePath(char* out) const {
+BOOL GetDataFilePath(char* out) {
   out[0] = '\0';
   char folder[kMaxPath], self[kMaxPath], longName[kMaxPath], dataName[kMaxPath];
   if (!GetSaverFolder(folder) || !folder[0]) return FALSE;
