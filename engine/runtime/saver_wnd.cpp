@@ -66,20 +66,6 @@ BOOL CSaverWnd::DestroyWindow() {
   return CSaverBaseWnd::DestroyWindow();
 }
 
-BOOL CSaverWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-  switch (msg) {
-    case WM_PAINT:
-      OnPaint();
-      *result = 0;
-      return TRUE;
-    case WM_TIMER:
-      OnTimer(wp);
-      *result = 0;
-      return TRUE;
-  }
-  return CSaverBaseWnd::OnWndMsg(msg, wp, lp, result);
-}
-
 void CSaverWnd::OnPaint() {
   PAINTSTRUCT ps;
   HDC dc = ::BeginPaint(m_hWnd, &ps);

@@ -49,20 +49,15 @@ BOOL CSettingsDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CSettingsDlg::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-  if (msg == WM_PAINT) {
-    OnPaint();
-    *result = 0;
-    return TRUE;
-  }
-  if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+BOOL CSettingsDlg::OnCommand(WPARAM wp, LPARAM lp) {
+  if (HIWORD(wp) == BN_CLICKED) {
     switch (LOWORD(wp)) {
-      case IDC_HOW_TO_MAKE: OnHowToMake(); *result = 0; return TRUE;
-      case IDC_WARRANTY: OnWarranty(); *result = 0; return TRUE;
-      case IDC_TROUBLESHOOTING: OnTroubleshooting(); *result = 0; return TRUE;
+      case IDC_HOW_TO_MAKE: OnHowToMake(); return TRUE;
+      case IDC_WARRANTY: OnWarranty(); return TRUE;
+      case IDC_TROUBLESHOOTING: OnTroubleshooting(); return TRUE;
     }
   }
-  return CDialog::OnWndMsg(msg, wp, lp, result);
+  return CDialog::OnCommand(wp, lp);
 }
 
 void CSettingsDlg::OnPaint() {

@@ -21,9 +21,9 @@ class CSettingsDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+  void OnPaint() override;
 
-  void OnPaint();
   void OnHowToMake();
   void OnWarranty();
   void OnTroubleshooting();
