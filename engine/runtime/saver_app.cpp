@@ -5,6 +5,7 @@
 #include "runtime/saver_wnd.h"
 #include "settings/saver_folder.h"
 #include "settings/settings_dlg.h"
+#include "settings/sound.h"
 #include "settings/static_link.h"
 
 const char* g_blankWindowClass = nullptr;

@@ -10,7 +10,6 @@
 #include "record.h"
 #include "record_win32.h"
 #include "runtime/saver_data.h"
-#include "settings/sound.h"
 
 class CSaverApp : public CWinApp {
  public:
