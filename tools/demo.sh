@@ -30,12 +30,13 @@ rm -rf "$demo"
 mkdir -p "$demo/sample"
 
 say "Making the sample saver (movie by mvlf-swfgen, data file by mvlf-pack datafile)"
-"$out/mvlf-swfgen" --out "$demo/sample/movie.swf" --size 800x600 --version 6 \
+"$out/mvlf-swfgen" --sample --compress --out "$demo/sample/movie.swf" --size 800x600 --version 6 \
   || fail "mvlf-swfgen failed"
 "$out/mvlf-pack" datafile --out "$demo/sample/sample.dat" --name "$name" \
   --description tools/demo/sample/description.txt --scale-mode 1 --size-percent 90 --loop \
   --has-sound --movie-size 800x600 || fail "mvlf-pack datafile failed"
-echo "   movie: $(stat -c %s "$demo/sample/movie.swf") bytes, SWF version 6, 800 x 600"
+echo "   movie: $(stat -c %s "$demo/sample/movie.swf") bytes (compressed SWF version 6), 800 x 600, 10 s at 15 fps:"
+echo "   a night sky from deep blue to black, a moon drifting across, twinkling stars"
 echo "   data file: $(stat -c %s "$demo/sample/sample.dat") bytes"
 
 say "Packing the sample saver with mvlf-pack (stored and compressed)"
@@ -86,11 +87,31 @@ for b in "$demo"/*.bmp; do
 done
 [ $rc -eq 0 ] || fail "a check in the Wine session failed (see above)"
 
+say "Putting the pictures together (ImageMagick)"
+frames=("$demo"/saver-frame-*.png)
+[ -e "${frames[0]}" ] || fail "no frames of the running saver"
+/usr/bin/convert -delay 33 -loop 0 "${frames[@]}" -resize 50% -layers Optimize "$demo/saver-playing.gif" \
+  || fail "cannot make saver-playing.gif"
+rm -f "${frames[@]}"
+echo "   saver-playing.gif: ${#frames[@]} frames a third of a second apart, half size"
+# Wine does not draw a child window of another process, so the preview's
+# frame (saved by the stand-in) is put where the control sits, and the rest
+# of the preview window is black as the engine paints it.
+geo=$demo/saver-preview.geometry
+[ -s "$geo" ] || fail "the driver did not say where the preview is"
+read -r crop win at <"$geo"
+/usr/bin/convert "$demo/saver-preview-screen.png" -crop "$crop" +repage -fill black -draw "rectangle $win" \
+  "$demo/saver-preview-movie.png" -geometry "$at" -composite "$demo/saver-preview.png" \
+  || fail "cannot make saver-preview.png"
+rm -f "$demo/saver-preview-screen.png" "$demo/saver-preview-movie.png" "$geo"
+echo "   saver-preview.png: the preview in its 152 x 112 parent window, cut from the screen"
+
 say "Summary"
 echo "   The sample saver was packed twice, shown its title screen, installed silently from the"
-echo "   compressed package, played full screen, configured and removed without a trace."
-echo "   Pictures:"
-for p in title-screen licence-agreement saver-running settings-dialog; do echo "     $demo/$p.png"; done
+echo "   compressed package, played full screen and as a preview, configured and removed"
+echo "   without a trace. Pictures:"
+for p in title-screen.png licence-agreement.png saver-running.png saver-playing.gif saver-preview.png \
+  settings-dialog.png; do echo "     $demo/$p"; done
 echo "   Packages (copy them to a Windows machine as they are):"
 echo "     $demo/MoonvaleSample.exe"
 echo "     $demo/MoonvaleSample-compressed.exe"

@@ -1,11 +1,9 @@
 // CWinApp, the accessor, and the program entry.
 #include "app.h"
 
-#include <ole2.h>
-
 namespace {
 CWinApp* s_app = nullptr;
-bool s_oleInitialized = false;
+AfxExitHook s_exitHook = nullptr;
 }  // namespace
 
 CWinApp::CWinApp()
@@ -36,10 +34,7 @@ CWinApp* AfxGetApp() { return s_app; }
 
 HINSTANCE AfxGetInstanceHandle() { return s_app && s_app->m_hInstance ? s_app->m_hInstance : ::GetModuleHandleA(nullptr); }
 
-BOOL AfxEnableControlContainer() {
-  if (!s_oleInitialized) s_oleInitialized = SUCCEEDED(::OleInitialize(nullptr));
-  return s_oleInitialized;
-}
+void AfxSetExitHook(AfxExitHook hook) { s_exitHook = hook; }
 
 int AfxWinMain(HINSTANCE instance, const char* cmdLine, int cmdShow) {
   CWinApp* app = AfxGetApp();
@@ -48,9 +43,10 @@ int AfxWinMain(HINSTANCE instance, const char* cmdLine, int cmdShow) {
   app->m_lpCmdLine = cmdLine ? cmdLine : "";
   app->m_nCmdShow = cmdShow;
   int code = app->InitInstance() ? app->Run() : app->ExitInstance();
-  if (s_oleInitialized) {
-    ::OleUninitialize();
-    s_oleInitialized = false;
+  if (s_exitHook) {
+    AfxExitHook hook = s_exitHook;
+    s_exitHook = nullptr;
+    hook();
   }
   return code;
 }

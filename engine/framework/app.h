@@ -39,7 +39,12 @@ HINSTANCE AfxGetInstanceHandle();
 
 // Makes hosting ActiveX controls possible (initialises OLE on this thread,
 // once); undone when the program ends. Returns FALSE when OLE is unavailable.
+// Defined with the control container (ctrl_container.cpp).
 BOOL AfxEnableControlContainer();
+
+// Runs once after ExitInstance (the control container ends OLE with it).
+typedef void (*AfxExitHook)();
+void AfxSetExitHook(AfxExitHook hook);
 
 // Body of the framework's WinMain; public so a test can drive an app object.
 int AfxWinMain(HINSTANCE instance, const char* cmdLine, int cmdShow);

@@ -3,6 +3,7 @@
 
 #include <olectl.h>
 
+#include "app.h"
 #include "wnd.h"
 
 namespace {
@@ -235,6 +236,26 @@ BOOL CWnd::CreateControl(REFCLSID clsid, const char* windowName, DWORD style, co
 
 HRESULT CWnd::InvokeHelper(DISPID dispid, WORD flags, VARIANT* arg) {
   return m_pCtrlSite ? m_pCtrlSite->Invoke(dispid, flags, arg) : E_UNEXPECTED;
+}
+
+namespace {
+bool s_oleInitialized = false;
+void CloseHostedControl(CWnd* wnd) { wnd->CloseControl(); }
+void EndOle() {
+  ::OleUninitialize();
+  s_oleInitialized = false;
+}
+}  // namespace
+
+// OLE for this thread until the program's exit processing; hosted controls
+// are closed with their windows from now on.
+BOOL AfxEnableControlContainer() {
+  if (!s_oleInitialized) {
+    s_oleInitialized = SUCCEEDED(::OleInitialize(nullptr));
+    if (s_oleInitialized) AfxSetExitHook(&EndOle);
+  }
+  AfxSetCloseHook(&CloseHostedControl);
+  return s_oleInitialized;
 }
 
 void CWnd::CloseControl() {

@@ -9,7 +9,8 @@
 // CWnd::InvokeHelper and the SetProperty helpers talk to the control's
 // IDispatch. Close deactivates and closes the control and drops every
 // interface; it runs when the parent window is destroyed, from CloseControl
-// or from the CWnd's destructor, whichever comes first.
+// or from the CWnd's destructor, whichever comes first (the first two through
+// the close hook that AfxEnableControlContainer sets).
 //
 // The site answers the ambient property UserMode (TRUE) and nothing else.
 #pragma once

@@ -55,20 +55,18 @@ void CDialog::OnOK() {
 
 void CDialog::OnCancel() { EndDialog(IDCANCEL); }
 
-BOOL CDialog::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-  if (msg == WM_COMMAND && (HIWORD(wp) == BN_CLICKED || lp == 0)) {
+BOOL CDialog::OnCommand(WPARAM wp, LPARAM lp) {
+  if (HIWORD(wp) == BN_CLICKED || lp == 0) {
     if (LOWORD(wp) == IDOK) {
       OnOK();
-      *result = 0;
       return TRUE;
     }
     if (LOWORD(wp) == IDCANCEL) {
       OnCancel();
-      *result = 0;
       return TRUE;
     }
   }
-  return CWnd::OnWndMsg(msg, wp, lp, result);
+  return CWnd::OnCommand(wp, lp);
 }
 
 // The template's dialog procedure: binds the object on WM_INITDIALOG; from

@@ -13,9 +13,9 @@
 //       DDX_Check(dx, 1003, m_sound);
 //     }
 //     BOOL OnInitDialog() override { CDialog::OnInitDialog(); /* ... */ return TRUE; }
-//     BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* r) override {
-//       if (msg == WM_COMMAND && LOWORD(wp) == 1002) { OnHowToMake(); *r = 0; return TRUE; }
-//       return CDialog::OnWndMsg(msg, wp, lp, r);
+//     BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+//       if (LOWORD(wp) == 1002) { OnHowToMake(); return TRUE; }
+//       return CDialog::OnCommand(wp, lp);
 //     }
 //   };
 //   CMyDlg dlg(parent); if (dlg.DoModal() == IDOK) ...
@@ -57,7 +57,7 @@ class CDialog : public CWnd {
   virtual BOOL OnInitDialog();
   virtual void OnOK();
   virtual void OnCancel();
-  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override;
 
   UINT m_templateId;
   HWND m_hWndParent;

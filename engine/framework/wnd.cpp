@@ -2,10 +2,20 @@
 #include "wnd.h"
 
 #include "app.h"
-#include "ctrl_container.h"
 
 namespace {
 const char kBindingProp[] = "MvlfCWnd";
+AfxCloseHook s_closeHook = nullptr;
+// The message being dispatched, for Default() and the typed handlers' result.
+// One user-interface thread: a nested dispatch saves and restores it (kept
+// outside the object, which the message may have deleted by then).
+struct Dispatch {
+  UINT msg;
+  WPARAM wp;
+  LPARAM lp;
+  LRESULT result;
+};
+Dispatch s_current = {0, 0, 0, 0};
 // The object whose CreateEx is under way; bound on its window's first message.
 CWnd* s_pWndInit = nullptr;
 bool s_initBound = false;
@@ -21,8 +31,10 @@ CWnd::~CWnd() {
     Unbind(m_hWnd);
     m_hWnd = nullptr;
   }
-  CloseControl();
+  if (s_closeHook) s_closeHook(this);
 }
+
+void AfxSetCloseHook(AfxCloseHook hook) { s_closeHook = hook; }
 
 const CRuntimeClass* CWnd::GetRuntimeClass() const { return &kCWndClass; }
 
@@ -96,13 +108,43 @@ BOOL CWnd::SubclassDlgItem(UINT id, HWND parentDialog) {
 }
 
 LRESULT CWnd::WindowProc(UINT msg, WPARAM wp, LPARAM lp) {
+  const Dispatch outer = s_current;
+  s_current.msg = msg;
+  s_current.wp = wp;
+  s_current.lp = lp;
+  s_current.result = 0;
   LRESULT result = 0;
-  if (ReflectToChild(msg, wp, lp, &result)) return result;
-  if (OnWndMsg(msg, wp, lp, &result)) return result;
-  return DefWindowProc(msg, wp, lp);
+  if (!ReflectToChild(msg, wp, lp, &result) && !OnWndMsg(msg, wp, lp, &result))
+    result = DefWindowProc(msg, wp, lp);
+  s_current = outer;
+  return result;
 }
 
-BOOL CWnd::OnWndMsg(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
+BOOL CWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
+  switch (msg) {
+    case WM_PAINT:
+      OnPaint();
+      break;
+    case WM_TIMER:
+      OnTimer(wp);
+      break;
+    case WM_COMMAND:
+      if (!OnCommand(wp, lp)) return FALSE;
+      break;
+    default:
+      return FALSE;
+  }
+  *result = s_current.result;
+  return TRUE;
+}
+
+void CWnd::OnPaint() { Default(); }
+
+void CWnd::OnTimer(UINT_PTR) { Default(); }
+
+BOOL CWnd::OnCommand(WPARAM, LPARAM) { return FALSE; }
+
+LRESULT CWnd::Default() { return s_current.result = DefWindowProc(s_current.msg, s_current.wp, s_current.lp); }
 
 BOOL CWnd::OnChildNotify(UINT, WPARAM, LPARAM, LRESULT*) { return FALSE; }
 
@@ -132,12 +174,11 @@ BOOL CWnd::ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   return c && c != this && c->OnChildNotify(msg, wp, lp, result);
 }
 
-void CWnd::CloseHostedControls(HWND parent) {
+void CWnd::CloseHostedChildren(HWND parent) {
   HWND c = ::GetWindow(parent, GW_CHILD);
   while (c) {
     HWND next = ::GetWindow(c, GW_HWNDNEXT);
-    CWnd* w = FromHandlePermanent(c);
-    if (w && w->m_pCtrlSite) w->CloseControl();
+    if (CWnd* w = FromHandlePermanent(c)) s_closeHook(w);
     c = next;
   }
 }
@@ -164,7 +205,7 @@ LRESULT CALLBACK CWnd::AfxWndProc(HWND hwnd, UINT msg, WPARAM wp, LPARAM lp) {
     s_pWndInit = nullptr;
     s_initBound = true;
   }
-  if (msg == WM_DESTROY) CloseHostedControls(hwnd);
+  if (msg == WM_DESTROY && s_closeHook) CloseHostedChildren(hwnd);
   LRESULT r = w->WindowProc(msg, wp, lp);
   // Only the last message unbinds; any other may have deleted w meanwhile
   // (through a nested WM_NCDESTROY), so w is not touched after it.

@@ -3,11 +3,10 @@
 // Use:
 //   class CMyWnd : public CWnd {
 //    protected:
-//     BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
-//       switch (msg) {
-//         case WM_PAINT: OnPaint(); *result = 0; return TRUE;
-//       }
-//       return CWnd::OnWndMsg(msg, wp, lp, result);  // the base class's map
+//     void OnPaint() override { ... }          // WM_PAINT, result 0
+//     BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+//       if (LOWORD(wp) == 1002) { OnHowToMake(); return TRUE; }
+//       return CWnd::OnCommand(wp, lp);        // not handled: default handling
 //     }
 //   };
 //
@@ -16,6 +15,11 @@
 // not handle, DefWindowProc: the previous window procedure of a subclassed
 // window, ::DefWindowProcA otherwise. A class may override WindowProc to see
 // every message first and then call CWnd::WindowProc to hand it on.
+//
+// The base map calls the typed handlers below for their messages; their own
+// defaults hand the message to default handling (Default()). A class that
+// handles other messages overrides OnWndMsg, sets *result and returns TRUE
+// for those, and calls its base class's OnWndMsg for the rest.
 //
 // Binding: CreateEx binds the object from the window's first message on (the
 // window class must have been registered through AfxRegisterWndClass, or be
@@ -35,8 +39,10 @@
 //
 // ActiveX controls: CreateControl (see ctrl_container.h) creates a control by
 // class id as a child window bound (Attach) to this object; InvokeHelper puts
-// properties by dispatch id. The hosted control is closed and released when
-// its parent window is destroyed or this object is destroyed.
+// properties by dispatch id. Once AfxEnableControlContainer has run, the
+// hosted control is closed and released when its parent window is destroyed
+// or this object is destroyed, through the close hook the container sets: a
+// program that hosts no control does not link the container.
 #pragma once
 #include <windows.h>
 
@@ -102,6 +108,13 @@ class CWnd {
   virtual LRESULT WindowProc(UINT msg, WPARAM wp, LPARAM lp);
   // The message map: return TRUE and set *result when the message is handled.
   virtual BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
+  // Typed handlers of the base map. WM_PAINT and WM_TIMER return 0 (or what
+  // Default() returned); OnCommand returns TRUE when it handled the command.
+  virtual void OnPaint();
+  virtual void OnTimer(UINT_PTR id);
+  virtual BOOL OnCommand(WPARAM wp, LPARAM lp);
+  // Default handling of the message being dispatched.
+  LRESULT Default();
   // Reflected notification from this object's own window to its parent.
   virtual BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
   LRESULT DefWindowProc(UINT msg, WPARAM wp, LPARAM lp);
@@ -113,12 +126,17 @@ class CWnd {
   COleControlSite* m_pCtrlSite;
 
  private:
-  friend class CWinApp;
   static BOOL Bind(CWnd* wnd, HWND hwnd);
   static void Unbind(HWND hwnd);
   BOOL ReflectToChild(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result);
-  static void CloseHostedControls(HWND parent);
+  static void CloseHostedChildren(HWND parent);
 };
+
+// What an object hosts is closed through this hook, for the object before it
+// goes and for each bound child of a window being destroyed. The control
+// container sets it when it is enabled; nullptr (the start) closes nothing.
+typedef void (*AfxCloseHook)(CWnd* wnd);
+void AfxSetCloseHook(AfxCloseHook hook);
 
 // Registers (once per distinct set) a window class whose procedure is
 // CWnd::AfxWndProc and returns its name; the name stays valid for the run.

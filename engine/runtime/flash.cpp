@@ -79,6 +79,9 @@ LRESULT CShockwaveFlash::OnSetFocus(HWND previous, WPARAM wp, LPARAM lp) {
   return r;
 }
 
+// Swallowed: no context menu, and a right click does not end the saver.
+LRESULT CShockwaveFlash::OnRButtonDown() { return 0; }
+
 BOOL CShockwaveFlash::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
   switch (msg) {
     case WM_KEYDOWN:
@@ -93,8 +96,7 @@ BOOL CShockwaveFlash::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) 
       return TRUE;
     }
     case WM_RBUTTONDOWN:
-      // Swallowed: no context menu, and a right click does not end the saver.
-      *result = 0;
+      *result = OnRButtonDown();
       return TRUE;
     case WM_SETFOCUS:
       *result = OnSetFocus(reinterpret_cast<HWND>(wp), wp, lp);

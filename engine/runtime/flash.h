@@ -35,6 +35,7 @@ class CShockwaveFlash : public CWnd {
   LRESULT OnKeyDown(UINT virtualKey, UINT repeatCount, UINT flags, WPARAM wp, LPARAM lp);
   LRESULT OnSysKeyDown(UINT virtualKey, UINT repeatCount, UINT flags);
   LRESULT OnMouseMove(UINT flags, POINT point, WPARAM wp, LPARAM lp);
+  LRESULT OnRButtonDown();
   LRESULT OnSetFocus(HWND previous, WPARAM wp, LPARAM lp);
   LRESULT Forward(UINT msg, WPARAM wp, LPARAM lp);
 };

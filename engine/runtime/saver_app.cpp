@@ -3,6 +3,10 @@
 
 #include "runtime/command_line.h"
 #include "runtime/saver_wnd.h"
+#include "settings/saver_folder.h"
+#include "settings/settings_dlg.h"
+#include "settings/sound.h"
+#include "settings/static_link.h"
 
 const char* g_blankWindowClass = nullptr;
 CPtrArray g_blankWindows;
@@ -21,6 +25,11 @@ CSaverApp::CSaverApp()
 }
 
 CSaverApp::~CSaverApp() {}
+
+void CSaverApp::RunSettings(HWND parent) { ::RunSettings(parent, m_settingsParentNamed); }
+BOOL CSaverApp::OpenURL(const char* url, BOOL report) { return ::OpenURL(url, report); }
+BOOL CSaverApp::GetSaverFolder(char* out) const { return ::GetSaverFolder(out); }
+BOOL CSaverApp::GetDataFilePath(char* out) const { return ::GetDataFilePath(out); }
 
 BOOL CSaverApp::InitInstance() {
   AfxEnableControlContainer();

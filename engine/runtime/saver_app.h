@@ -20,24 +20,17 @@ class CSaverApp : public CWinApp {
   int ExitInstance() override;
 
   // Settings mode: the settings dialog owned by parent (may be nullptr).
-  // Defined with the settings dialog. m_settingsParentNamed tells whether the
-  // command line named an owner at all: it is FALSE only for an empty command
-  // line, the one case that hands on to the display settings after OK (a
-  // handle of 0, as in /c:0, names an owner that is no window).
+  // m_settingsParentNamed tells whether the command line named an owner at
+  // all: it is FALSE only for an empty command line, the one case that hands
+  // on to the display settings after OK (a handle of 0, as in /c:0, names an
+  // owner that is no window).
   void RunSettings(HWND parent);
   BOOL m_settingsParentNamed;
 
-  // Opens url in the user's browser (the shell first, then the browser
-  // registered for web pages); TRUE when one was started. With report, a
-  // failure is shown in a message box. Defined with the link control.
+  // The settings side's browser launch and folder lookup (see
+  // settings/static_link.h and settings/saver_folder.h).
   BOOL OpenURL(const char* url, BOOL report);
-
-  // Folder of the installed copy, ending with "\" (short form where the
-  // system has one), into out (kMaxPath bytes). FALSE, with out empty, when
-  // the engine cannot get its own path. Repeats the whole search each call.
   BOOL GetSaverFolder(char* out) const;
-  // The data file: saver folder + the engine's long file name cut at its last
-  // "." + ".dat", into out (kMaxPath bytes). FALSE when no file can be named.
   BOOL GetDataFilePath(char* out) const;
 
   char m_movieLocation[kMaxPath + kMovieLocationField + 1];  // path or URL of the movie
@@ -67,8 +60,3 @@ BOOL CALLBACK MonitorEnumProc(HMONITOR monitor, HDC dc, LPRECT rect, LPARAM data
 typedef BOOL(WINAPI* GetMonitorInfoFn)(HMONITOR, LPMONITORINFO);
 extern GetMonitorInfoFn g_getMonitorInfo;
 
-// The sound rule (with the settings dialog): applied at the end of start-up,
-// undone at exit when g_speakersMuted is set.
-extern int g_speakersMuted;
-void ApplySoundSetting();
-void UnmuteSpeakers();

@@ -1,6 +1,6 @@
 // The saver data file (saver name + ".dat" in the saver folder): a 654-byte
 // header of display and input options followed by a 10,496-byte text block.
-// Portable decoding; saver_data_win32.h reads the file.
+// Portable decoding; settings/saver_data_win32.h reads the file.
 //
 // Strings end at their NUL or at the end of their field, whichever is first;
 // the decoded copies are always NUL-terminated. Bytes missing from a short

@@ -5,7 +5,7 @@
 #include "framework/inet.h"
 #include "runtime/movie_layout.h"
 #include "runtime/saver_app.h"
-#include "runtime/saver_data_win32.h"
+#include "settings/saver_data_win32.h"
 #include "runtime/saver_wnd.h"
 
 namespace {
@@ -64,20 +64,6 @@ BOOL CSaverWnd::DestroyWindow() {
     KillTimer(kTimerMovieMissing);
   }
   return CSaverBaseWnd::DestroyWindow();
-}
-
-BOOL CSaverWnd::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-  switch (msg) {
-    case WM_PAINT:
-      OnPaint();
-      *result = 0;
-      return TRUE;
-    case WM_TIMER:
-      OnTimer(wp);
-      *result = 0;
-      return TRUE;
-  }
-  return CSaverBaseWnd::OnWndMsg(msg, wp, lp, result);
 }
 
 void CSaverWnd::OnPaint() {
@@ -199,6 +185,9 @@ void CSaverWnd::DrawProblemMessage(UINT id) {
   int dx, dy;
   PlaceProblemBlock(W, H, blockWidth, blockHeight, r1, r2, &dx, &dy);
   ::OffsetRect(&block, dx, dy);
+  // A line wider than the window (a long location) would centre the block's
+  // other line off the screen: centre both within the window instead.
+  if (block.right - block.left > W) block.right = block.left + W;
 
   FillBlack(dc, client);
   ::DrawTextA(dc, text, -1, &block, flags);

@@ -37,11 +37,10 @@ class CSaverWnd : public CSaverBaseWnd {
   BOOL DestroyWindow() override;
 
  protected:
-  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+  void OnPaint() override;
+  void OnTimer(UINT_PTR id) override;
 
  private:
-  void OnPaint();
-  void OnTimer(UINT_PTR id);
   void SetUpMovie();
   void ShowProblem(UINT id);
   void DrawProblemMessage(UINT id);

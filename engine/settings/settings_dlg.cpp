@@ -4,9 +4,10 @@
 
 #include "banner.h"
 #include "build_settings.h"
+#include "framework/app.h"
 #include "record.h"
-#include "runtime/saver_app.h"
-#include "runtime/saver_data_win32.h"
+#include "saver_data_win32.h"
+#include "saver_folder.h"
 #include "settings_ids.h"
 #include "sound_value.h"
 #include "support_dlgs.h"
@@ -48,20 +49,15 @@ BOOL CSettingsDlg::OnInitDialog() {
   return TRUE;
 }
 
-BOOL CSettingsDlg::OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) {
-  if (msg == WM_PAINT) {
-    OnPaint();
-    *result = 0;
-    return TRUE;
-  }
-  if (msg == WM_COMMAND && HIWORD(wp) == BN_CLICKED) {
+BOOL CSettingsDlg::OnCommand(WPARAM wp, LPARAM lp) {
+  if (HIWORD(wp) == BN_CLICKED) {
     switch (LOWORD(wp)) {
-      case IDC_HOW_TO_MAKE: OnHowToMake(); *result = 0; return TRUE;
-      case IDC_WARRANTY: OnWarranty(); *result = 0; return TRUE;
-      case IDC_TROUBLESHOOTING: OnTroubleshooting(); *result = 0; return TRUE;
+      case IDC_HOW_TO_MAKE: OnHowToMake(); return TRUE;
+      case IDC_WARRANTY: OnWarranty(); return TRUE;
+      case IDC_TROUBLESHOOTING: OnTroubleshooting(); return TRUE;
     }
   }
-  return CDialog::OnWndMsg(msg, wp, lp, result);
+  return CDialog::OnCommand(wp, lp);
 }
 
 void CSettingsDlg::OnPaint() {
@@ -97,7 +93,7 @@ void CSettingsDlg::OnTroubleshooting() {
 
 void OpenDisplaySettings() { ::WinExec("control.exe desk.cpl,@0,1", SW_SHOWNORMAL); }
 
-void CSaverApp::RunSettings(HWND parent) {
+void RunSettings(HWND parent, BOOL parentNamed) {
   CSettingsDlg dlg(parent);
   char path[kMaxPath];
   if (!GetDataFilePath(path)) return;
@@ -117,5 +113,5 @@ void CSaverApp::RunSettings(HWND parent) {
   if (dlg.m_hasSound) WriteSoundValue(text.saverName, dlg.m_sound ? 1 : 0);
   // Only a start that named no parent at all (an empty command line) hands
   // over to the control panel; "/c:0" names one even though its handle is 0.
-  if (!parent && !m_settingsParentNamed) OpenDisplaySettings();
+  if (!parent && !parentNamed) OpenDisplaySettings();
 }

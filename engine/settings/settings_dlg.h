@@ -21,13 +21,18 @@ class CSettingsDlg : public CDialog {
  protected:
   void DoDataExchange(CDataExchange* dx) override;
   BOOL OnInitDialog() override;
-  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override;
+  void OnPaint() override;
 
-  void OnPaint();
   void OnHowToMake();
   void OnWarranty();
   void OnTroubleshooting();
 };
 
+// The settings mode: the dialog owned by parent (may be nullptr), filled from
+// the data file; a changed sound choice is stored. parentNamed tells whether
+// the command line named an owner at all: only a start that named none (an
+// empty command line) goes on to the display settings after OK.
+void RunSettings(HWND parent, BOOL parentNamed);
 // Opens the display control panel on its screen saver page.
 void OpenDisplaySettings();

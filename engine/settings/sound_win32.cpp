@@ -2,8 +2,8 @@
 #include <windows.h>
 
 #include "record.h"
-#include "runtime/saver_app.h"
-#include "runtime/saver_data_win32.h"
+#include "saver_data_win32.h"
+#include "saver_folder.h"
 #include "sound.h"
 #include "sound_value.h"
 
@@ -40,7 +40,7 @@ void WriteSoundValue(const char* saverName, DWORD value) {
 
 void ApplySoundSetting() {
   char path[kMaxPath];
-  if (!GetSaverApp()->GetDataFilePath(path)) return;
+  if (!GetDataFilePath(path)) return;
   // Both blocks must arrive whole: a short or damaged file changes nothing.
   static SaverHeader header;
   static SaverText text;

@@ -1,8 +1,9 @@
 // The web link control and the browser launch behind it.
 #include "static_link.h"
 
+#include <shellapi.h>
+
 #include "browser_lookup.h"
-#include "runtime/saver_app.h"
 
 CStaticLink::CStaticLink()
     : m_clrNormal(RGB(0, 0, 255)),
@@ -65,7 +66,7 @@ BOOL CStaticLink::SubclassLink(HWND dialog, UINT id, const char* text, const cha
 
 void CStaticLink::OnClicked() {
   if (!m_url[0]) ::GetWindowTextA(m_hWnd, m_url, sizeof m_url);
-  if (GetSaverApp()->OpenURL(m_url, TRUE)) {
+  if (OpenURL(m_url, TRUE)) {
     m_visited = TRUE;
     ::InvalidateRect(m_hWnd, nullptr, TRUE);
   } else {
@@ -115,7 +116,7 @@ BOOL ShellOpen(const char* file, const char* parameters) {
 
 }  // namespace
 
-BOOL CSaverApp::OpenURL(const char* url, BOOL report) {
+BOOL OpenURL(const char* url, BOOL report) {
   if (ShellOpen(url, nullptr)) return TRUE;
   // The shell could not open it: start the browser registered for web pages.
   BOOL result = FALSE;

@@ -1,7 +1,7 @@
 // CStaticLink: turns a text static control into a web link. Underlined, blue
 // until the link was opened and purple afterwards, drawn over the dialog's
 // background; a click opens m_url (or, when that is empty, the control's own
-// text) through CSaverApp::OpenURL.
+// text) through OpenURL.
 //
 // Owners keep the object as a member, set m_url, then SubclassDlgItem the
 // static. The control's parent must be a framework window, which reflects the
@@ -33,3 +33,8 @@ class CStaticLink : public CWnd {
  protected:
   BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;
 };
+
+// Opens url in the user's browser (the shell first, then the browser
+// registered for web pages); TRUE when one was started. With report, a
+// failure is shown in a message box.
+BOOL OpenURL(const char* url, BOOL report);

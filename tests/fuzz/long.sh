@@ -5,7 +5,7 @@
 set -euo pipefail
 dir=$1
 seconds=${FUZZ_SECONDS:-120}
-for t in lzhuf roundtrip; do
+for t in lzhuf roundtrip swf; do
   work="$dir/work/long-$t"
   mkdir -p "$work/corpus" "$work/artifacts"
   cp -n "$dir/seeds/$t"/* "$work/corpus/" 2>/dev/null || true

@@ -2,7 +2,8 @@
 # wine-run.sh ROOT TEST.EXE [ARGS...]: runs one Win32 test program under Wine
 # in a fresh copy of ROOT/template, with its own Xvfb display and its own
 # persistent wineserver; tears down exactly what it started.
-# MVLF_KEEP=1 keeps the prefix for inspection.
+# MVLF_KEEP=1 keeps the prefix for inspection. MVLF_TWO_SCREENS=1 gives the
+# display a second monitor (800x600, Xinerama) that Wine reports as such.
 set -u
 root=$1; exe=$2; shift 2
 name=$(basename "$exe" .exe)
@@ -42,7 +43,9 @@ trap cleanup EXIT
 
 # A private display: keyboard focus and the pointer belong to this test alone.
 exec 3>"$work/display"
-Xvfb -displayfd 3 -screen 0 ${MVLF_SCREEN:-1024x768x24} -nolisten tcp -ac >/dev/null 2>&1 &
+screens="-screen 0 ${MVLF_SCREEN:-1024x768x24}"
+[ "${MVLF_TWO_SCREENS:-0}" = 1 ] && screens="$screens -screen 1 800x600x24 +xinerama"
+Xvfb -displayfd 3 $screens -nolisten tcp -ac >/dev/null 2>&1 &
 xpid=$!
 exec 3>&-
 for _ in $(seq 1 200); do [ -s "$work/display" ] && break; sleep 0.05; done
@@ -52,6 +55,15 @@ export DISPLAY=":$(head -n1 "$work/display")"
 # A persistent server started detached, so nothing holds ctest's pipes.
 setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
 spid=$!
+if [ "${MVLF_TWO_SCREENS:-0}" = 1 ]; then
+  # Without RandR Wine reads the monitors from Xinerama. The desktop process
+  # started with the server has read them already: restart both.
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v UseXRandR /d N /f >/dev/null 2>&1
+  wineserver -k >/dev/null 2>&1
+  wait "$spid" 2>/dev/null
+  setsid wineserver -f -p </dev/null >/dev/null 2>&1 &
+  spid=$!
+fi
 
 wine "$exe" "$@" </dev/null
 rc=$?

@@ -1,6 +1,9 @@
 // The demo's Win32 side: runs inside the demo prefix and walks the sample
 // saver through its life — title screen, silent install, full-screen run,
-// settings dialog, silent uninstall — printing each step and what it checked.
+// preview, settings dialog, silent uninstall — printing each step and what
+// it checked. Screenshots land in MVLF_ARTIFACTS as BMP files; tools/demo.sh
+// converts them, puts the frames saver-frame-NN together as an animated GIF
+// and crops the preview picture to the rectangle in saver-preview.crop.
 //
 // Arguments: STORED.EXE COMPRESSED.EXE STANDIN.DLL SAVER-NAME
 #include <stdio.h>
@@ -53,6 +56,52 @@ HWND WaitCaption(const char* caption, DWORD ms, DWORD pid) {
 void Shot(const char* name) {
   bool ok = SaveScreenshot(name);
   Check(ok, std::string("screenshot ") + name + ".png");
+}
+
+// Waits while serving this thread's windows (the preview's parent).
+void Pause(DWORD ms) {
+  WaitFor([] { return false; }, ms);
+}
+
+// A coarse sample of the screen inside r, to tell frames apart.
+std::vector<COLORREF> Sample(const RECT& r) {
+  std::vector<COLORREF> px;
+  for (int y = r.top + 4; y < r.bottom; y += 16)
+    for (int x = r.left + 4; x < r.right; x += 16) px.push_back(ScreenPixel(x, y));
+  return px;
+}
+
+size_t Differ(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += a[i] != b[i];
+  return n;
+}
+
+// The display control panel's preview: a window with a 152 x 112 client area.
+LRESULT CALLBACK PreviewParentProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  if (msg == WM_PAINT) {
+    PAINTSTRUCT ps;
+    HDC dc = BeginPaint(w, &ps);
+    FillRect(dc, &ps.rcPaint, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
+    EndPaint(w, &ps);
+    return 0;
+  }
+  return DefWindowProcA(w, msg, wp, lp);
+}
+
+HWND MakePreviewParent() {
+  WNDCLASSA wc = {};
+  wc.lpfnWndProc = PreviewParentProc;
+  wc.hInstance = GetModuleHandleA(nullptr);
+  wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
+  wc.lpszClassName = "DemoPreviewParent";
+  RegisterClassA(&wc);
+  DWORD style = WS_OVERLAPPED | WS_CAPTION | WS_SYSMENU | WS_VISIBLE | WS_CLIPCHILDREN;
+  RECT r = {0, 0, 152, 112};
+  AdjustWindowRect(&r, style, FALSE);
+  int w = r.right - r.left, h = r.bottom - r.top;
+  return CreateWindowExA(0, wc.lpszClassName, "Preview", style, (GetSystemMetrics(SM_CXSCREEN) - w) / 2,
+                         (GetSystemMetrics(SM_CYSCREEN) - h) / 2, w, h, nullptr, nullptr, wc.hInstance, nullptr);
 }
 
 }  // namespace
@@ -180,9 +229,78 @@ int main(int argc, char** argv) {
     Progress("letting it play", 3000);
     Sleep(3000);  // the demo shows it running; nothing is being waited for
     Shot("saver-running");
-    Check(p.Running(), "still running after 3 s without input");
+    if (movie) {
+      RECT r = WindowRect(movie);
+      std::vector<COLORREF> before = Sample(r);
+      Sleep(1000);
+      size_t changed = Differ(before, Sample(r));
+      Check(changed > 5, "the movie plays: " + std::to_string(changed) + " of " + std::to_string(before.size()) +
+                             " sampled pixels changed in a second");
+    }
+    // Frames of the animated picture, a third of a second apart.
+    int frames = 0;
+    for (int i = 0; i < 15; ++i) {
+      char name[32];
+      wsprintfA(name, "saver-frame-%02d", i);
+      DWORD start = GetTickCount();
+      frames += SaveScreenshot(name);
+      DWORD took = GetTickCount() - start;
+      if (took < 333) Sleep(333 - took);
+    }
+    Check(frames == 15, std::to_string(frames) + " frames taken for saver-playing.gif");
+    Check(p.Running(), "still running after 9 s without input");
     if (saver) PostKey(movie ? movie : saver, VK_SPACE);
     Check(p.Wait(20000), "a key press ended the saver");
+  }
+
+  Step("The saver as a preview (NAME.scr /p HWND) in a 152 x 112 window");
+  {
+    HWND parent = MakePreviewParent();
+    if (!parent) Stop("no preview parent window");
+    char args[32];
+    wsprintfA(args, "/p %u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(parent)));
+    // Wine does not show what a process draws into a child of another
+    // process's window: the stand-in saves its frames for the picture.
+    const std::string artifacts = HostToWin(Env("MVLF_ARTIFACTS"));
+    SetEnvironmentVariableA("MVLF_FLASH_SNAPSHOT", (artifacts + "\\saver-preview-movie.bmp").c_str());
+    Process p = Start(engine, args, windir);
+    SetEnvironmentVariableA("MVLF_FLASH_SNAPSHOT", nullptr);
+    HWND child = nullptr, movie = nullptr;
+    WaitFor([&] {
+      child = GetWindow(parent, GW_CHILD);
+      if (child)
+        for (HWND c : Children(child))
+          if (GetDlgCtrlID(c) == 123) movie = c;
+      return movie != nullptr;
+    }, 20000);
+    RECT client = ClientRectOnScreen(parent);
+    char buf[160];
+    wsprintfA(buf, "preview window inside the parent's client area (%ld,%ld)-(%ld,%ld), %ld x %ld", client.left,
+              client.top, client.right, client.bottom, client.right - client.left, client.bottom - client.top);
+    Check(child != nullptr, buf);
+    if (movie) {
+      RECT r = WindowRect(movie);
+      wsprintfA(buf, "movie control at (%ld,%ld)-(%ld,%ld) of the preview", r.left - client.left, r.top - client.top,
+                r.right - client.left, r.bottom - client.top);
+    }
+    Check(movie != nullptr, movie ? buf : "movie control (id 123) created in the preview");
+    Pause(1500);
+    // The parent window with its frame and a margin of the desktop around it;
+    // where the preview window and the movie control sit in that picture.
+    RECT w = WindowRect(parent), pv = child ? WindowRect(child) : client, mv = movie ? WindowRect(movie) : pv;
+    const int margin = 16;
+    int x0 = w.left - margin, y0 = w.top - margin;
+    char geometry[160];
+    wsprintfA(geometry, "%ldx%ld+%d+%d %ld,%ld,%ld,%ld +%ld+%ld\n", w.right - w.left + 2 * margin,
+              w.bottom - w.top + 2 * margin, x0, y0, pv.left - x0, pv.top - y0, pv.right - 1 - x0, pv.bottom - 1 - y0,
+              mv.left - x0, mv.top - y0);
+    std::string shown(geometry, lstrlenA(geometry) - 1);
+    Check(WriteFileBytes(artifacts + "\\saver-preview.geometry", geometry),
+          "preview picture (crop, window, movie): " + shown);
+    Shot("saver-preview-screen");
+    Check(FileExists(artifacts + "\\saver-preview-movie.bmp"), "the preview's frame saved by the stand-in");
+    DestroyWindow(parent);
+    Check(p.Wait(20000), "the preview ended with its parent window");
   }
 
   Step("The settings dialog (NAME.scr /c)");

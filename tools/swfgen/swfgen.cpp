@@ -1,65 +1,166 @@
-// mvlf-swfgen: writes a small, valid, uncompressed SWF movie (frame size,
-// version, frame rate, a background colour and a few frames) for the sample
-// saver and the tests.
-#include <cstdint>
+// mvlf-swfgen: writes SWF movies for the sample saver and the tests.
+//   --sample              the sample saver's night sky: a sky from deep blue to
+//                         black over dark hills, a moon drifting across and
+//                         twinkling stars; a ten-second loop
+//   --frame-colors LIST   one frame per colour (RRGGBB,...), each a rectangle
+//                         over the whole frame
+//   (neither)             the background colour and --frames empty frames
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <string>
 #include <vector>
 
+#include "swf_writer.h"
+
 namespace {
 
-class BitWriter {
- public:
-  void Put(uint32_t value, int bits) {
-    for (int i = bits - 1; i >= 0; --i) {
-      cur_ = static_cast<uint8_t>(cur_ << 1 | ((value >> i) & 1));
-      if (++used_ == 8) Flush();
-    }
-  }
-  std::vector<uint8_t> Finish() {
-    if (used_) {
-      cur_ = static_cast<uint8_t>(cur_ << (8 - used_));
-      Flush();
-    }
-    return bytes_;
-  }
+using namespace swfw;
 
- private:
-  void Flush() {
-    bytes_.push_back(cur_);
-    cur_ = 0;
-    used_ = 0;
-  }
-  std::vector<uint8_t> bytes_;
-  uint8_t cur_ = 0;
-  int used_ = 0;
-};
+const uint32_t kSky = 0x0A1746;  // the sample's background: the top of the sky
+const double kPi = 3.14159265358979;
 
-int BitsFor(uint32_t v) {
-  int n = 0;
-  while (v) {
-    ++n;
-    v >>= 1;
-  }
-  return n + 1;  // the fields are signed in the file format
+int32_t Tw(double px) { return static_cast<int32_t>(std::lround(px * 20)); }
+
+// A small deterministic generator, so that every build writes the same movie.
+uint32_t g_seed = 20260101;
+double Random() {
+  g_seed = g_seed * 1664525u + 1013904223u;
+  return (g_seed >> 8) / 16777216.0;
 }
 
-void Tag(std::vector<uint8_t>& out, int code, const std::vector<uint8_t>& body) {
-  uint16_t head = static_cast<uint16_t>(code << 6 | (body.size() < 63 ? body.size() : 63));
-  out.push_back(head & 0xFF);
-  out.push_back(head >> 8);
-  if (body.size() >= 63) {
-    uint32_t n = static_cast<uint32_t>(body.size());
-    for (int i = 0; i < 4; ++i) out.push_back(static_cast<uint8_t>(n >> (8 * i)));
+Tags Sample(int width, int height, int frames) {
+  Tags t;
+  t.Background(Rgb(kSky));
+  double w = width, h = height;
+
+  // 1: the sky below the top band, from the background colour to black.
+  ShapeBuilder sky;
+  Matrix vertical;  // the gradient's x axis along the frame's y axis
+  double top = h * 0.25, span = h - top;
+  vertical.a = 0;
+  vertical.d = 0;
+  vertical.b = Tw(span) / 32768.0;
+  vertical.c = -Tw(span) / 32768.0;
+  vertical.tx = Tw(w / 2);
+  vertical.ty = Tw(top + span / 2);
+  int skyFill = sky.LinearFill(vertical, {{0, Rgb(kSky)}, {150, Rgb(0x050A24)}, {255, Rgb(0x000000)}});
+  sky.Rectangle(0, Tw(top), Tw(w), Tw(h), skyFill);
+  t.Shape(1, sky);
+
+  // 2: hills along the bottom, curved tops.
+  ShapeBuilder hills;
+  int black = hills.SolidFill(Rgb(0x000000));
+  hills.MoveTo(0, Tw(h * 0.79));
+  hills.Style(0, black, 0);
+  hills.CurveTo(Tw(w * 0.15), Tw(h * 0.70), Tw(w * 0.31), Tw(h * 0.77));
+  hills.CurveTo(Tw(w * 0.48), Tw(h * 0.84), Tw(w * 0.65), Tw(h * 0.75));
+  hills.CurveTo(Tw(w * 0.83), Tw(h * 0.66), Tw(w), Tw(h * 0.76));
+  hills.LineTo(Tw(w), Tw(h));
+  hills.LineTo(0, Tw(h));
+  hills.LineTo(0, Tw(h * 0.79));
+  t.Shape(2, hills);
+
+  // 3: a four-pointed sparkle, 4: a round star; both around (0, 0).
+  ShapeBuilder sparkle;
+  int white = sparkle.SolidFill(Rgb(0xFFF8E6));
+  int32_t r = Tw(7), k = Tw(1.2);
+  sparkle.MoveTo(0, -r);
+  sparkle.Style(0, white, 0);
+  sparkle.CurveTo(k, -k, r, 0);
+  sparkle.CurveTo(k, k, 0, r);
+  sparkle.CurveTo(-k, k, -r, 0);
+  sparkle.CurveTo(-k, -k, 0, -r);
+  t.Shape(3, sparkle);
+  ShapeBuilder dot;
+  dot.Circle(0, 0, Tw(1.6), dot.SolidFill(Rgb(0xE8EEFF)));
+  t.Shape(4, dot);
+
+  // 10..15: twinkling stars, each a sprite that brightens and fades over its
+  // own period (periods divide the movie's length, so the loop is seamless).
+  const int periods[] = {10, 15, 25, 6, 10, 15};
+  for (int s = 0; s < 6; ++s) {
+    Tags st;
+    int n = periods[s];
+    for (int i = 0; i < n; ++i) {
+      double glow = 0.5 + 0.5 * std::cos(2 * kPi * (i + s) / n);
+      ColorTransform cx;
+      cx.mulA = static_cast<int>(256 * (0.25 + 0.75 * glow));
+      if (i == 0) st.Place(1, s < 3 ? 3 : 4, Matrix(), &cx);
+      else st.Move(1, nullptr, &cx);
+      st.ShowFrame();
+    }
+    t.Sprite(static_cast<uint16_t>(10 + s), st);
   }
-  out.insert(out.end(), body.begin(), body.end());
+
+  // 20: the moon: a soft glow, the disc with a faint rim, two craters.
+  ShapeBuilder glow;
+  int halo = glow.RadialFill(Scale(Tw(80) / 16384.0, Tw(80) / 16384.0),
+                             {{0, Rgb(0xFFF6D0, 110)}, {120, Rgb(0xC8D4FF, 40)}, {255, Rgb(0x8090FF, 0)}});
+  glow.Circle(0, 0, Tw(80), halo);
+  t.Shape(5, glow);
+  ShapeBuilder disc;
+  int face = disc.RadialFill(Scale(Tw(46) / 16384.0, Tw(46) / 16384.0, -Tw(10), -Tw(10)),
+                             {{0, Rgb(0xFFFDF0)}, {200, Rgb(0xF0E6C0)}, {255, Rgb(0xDCCF9E)}});
+  int rim = disc.Line(Tw(1.5), Rgb(0xFFFFF4, 150));
+  disc.Circle(0, 0, Tw(38), face, rim);
+  int crater = disc.SolidFill(Rgb(0xC9BD8C, 150));
+  disc.Circle(Tw(-11), Tw(-6), Tw(8), crater);
+  disc.Circle(Tw(12), Tw(13), Tw(5), crater);
+  disc.Circle(Tw(5), Tw(-17), Tw(3.5), crater);
+  t.Shape(6, disc);
+  Tags moon;
+  moon.Place(1, 5, Matrix());
+  moon.Place(2, 6, Matrix());
+  moon.ShowFrame();
+  t.Sprite(20, moon);
+
+  // Frame 0: the sky, stars at seeded places above the hills (depths 10..49),
+  // the moon (50) and the hills in front (60).
+  t.Place(1, 1, Matrix());
+  for (int i = 0; i < 40; ++i) {
+    double x = 12 + Random() * (w - 24), y = h * 0.07 + Random() * h * 0.55;
+    double size = 0.6 + Random() * 0.8;
+    int sprite = i % 7 == 0 ? static_cast<int>(Random() * 3) : 3 + static_cast<int>(Random() * 3);
+    t.Place(static_cast<uint16_t>(10 + i), static_cast<uint16_t>(10 + sprite), Scale(size, size, Tw(x), Tw(y)));
+  }
+  // The moon drifts from left to right on a shallow arc, behind the hills.
+  auto moonAt = [&](int f) {
+    double p = static_cast<double>(f) / frames;
+    return Translate(Tw(w * (0.08 + 0.84 * p)), Tw(h * (0.30 - 0.14 * std::sin(kPi * p))));
+  };
+  t.Place(50, 20, moonAt(0));
+  t.Place(60, 2, Matrix());
+  t.ShowFrame();
+  for (int f = 1; f < frames; ++f) {
+    Matrix m = moonAt(f);
+    t.Move(50, &m);
+    t.ShowFrame();
+  }
+  return t;
+}
+
+Tags FrameColors(const std::vector<uint32_t>& colors, uint32_t background, int width, int height) {
+  Tags t;
+  t.Background(Rgb(background));
+  for (size_t i = 0; i < colors.size(); ++i) {
+    ShapeBuilder s(1);
+    s.Rectangle(0, 0, Tw(width), Tw(height), s.SolidFill(Rgb(colors[i])));
+    t.Shape(static_cast<uint16_t>(1 + i), s);
+  }
+  for (size_t i = 0; i < colors.size(); ++i) {
+    if (i) t.Remove(1);
+    t.Place(1, static_cast<uint16_t>(1 + i), Matrix());
+    t.ShowFrame();
+  }
+  return t;
 }
 
 int Usage(int code) {
   std::fprintf(code ? stderr : stdout,
-               "usage: mvlf-swfgen --out FILE [--size WxH] [--version N] [--frames N] [--color RRGGBB]\n");
+               "usage: mvlf-swfgen --out FILE [--sample | --frame-colors RRGGBB,...] [--size WxH]\n"
+               "                   [--fps N] [--frames N] [--color RRGGBB] [--version N] [--compress]\n");
   return code;
 }
 
@@ -67,55 +168,67 @@ int Usage(int code) {
 
 int main(int argc, char** argv) {
   const char* out = nullptr;
-  unsigned width = 640, height = 480, version = 6, frames = 12, color = 0x1E3C78;
+  unsigned width = 640, height = 480, version = 6, frames = 0, color = 0x1E3C78;
+  double fps = 0;
+  bool sample = false, compress = false;
+  std::vector<uint32_t> frameColors;
   for (int i = 1; i < argc; ++i) {
     std::string a = argv[i];
-    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (a == "--help") return Usage(0);
+    if (a == "--sample") {
+      sample = true;
+      continue;
+    }
+    if (a == "--compress") {
+      compress = true;
+      continue;
+    }
+    const char* v = i + 1 < argc ? argv[i + 1] : nullptr;
     if (!v) return Usage(2);
     ++i;
     if (a == "--out") out = v;
     else if (a == "--size" && std::sscanf(v, "%ux%u", &width, &height) == 2) {}
     else if (a == "--version") version = static_cast<unsigned>(std::atoi(v));
     else if (a == "--frames") frames = static_cast<unsigned>(std::atoi(v));
+    else if (a == "--fps") fps = std::atof(v);
     else if (a == "--color") color = static_cast<unsigned>(std::strtoul(v, nullptr, 16));
-    else return Usage(2);
+    else if (a == "--frame-colors") {
+      for (const char* p = v; *p;) {
+        char* end;
+        frameColors.push_back(static_cast<uint32_t>(std::strtoul(p, &end, 16)));
+        if (end == p) return Usage(2);
+        p = *end == ',' ? end + 1 : end;
+      }
+    } else {
+      return Usage(2);
+    }
   }
-  if (!out || width == 0 || height == 0 || width > 8191 || height > 8191 || version == 0 ||
-      version > 255 || frames == 0 || frames > 65535)
+  if (!out || width == 0 || height == 0 || width > 8191 || height > 8191 || version == 0 || version > 255 ||
+      frames > 65535 || fps < 0 || fps > 120 || (sample && !frameColors.empty()) || frameColors.size() > 1000)
     return Usage(2);
 
-  // Frame rectangle in twips: Xmin, Xmax, Ymin, Ymax with a common bit width.
-  uint32_t xmax = width * 20, ymax = height * 20;
-  int n = BitsFor(xmax > ymax ? xmax : ymax);
-  BitWriter rect;
-  rect.Put(static_cast<uint32_t>(n), 5);
-  rect.Put(0, n);
-  rect.Put(xmax, n);
-  rect.Put(0, n);
-  rect.Put(ymax, n);
-  std::vector<uint8_t> body = rect.Finish();
-  body.push_back(0);   // frame rate 12.0 as 8.8 fixed point
-  body.push_back(12);
-  body.push_back(static_cast<uint8_t>(frames & 0xFF));
-  body.push_back(static_cast<uint8_t>(frames >> 8));
-  Tag(body, 9, {static_cast<uint8_t>(color >> 16), static_cast<uint8_t>(color >> 8),
-                static_cast<uint8_t>(color)});  // SetBackgroundColor
-  for (unsigned f = 0; f < frames; ++f) Tag(body, 1, {});  // ShowFrame
-  Tag(body, 0, {});                                         // End
-
-  std::vector<uint8_t> file = {'F', 'W', 'S', static_cast<uint8_t>(version)};
-  uint32_t length = static_cast<uint32_t>(8 + body.size());
-  for (int i = 0; i < 4; ++i) file.push_back(static_cast<uint8_t>(length >> (8 * i)));
-  file.insert(file.end(), body.begin(), body.end());
+  MovieOptions o;
+  o.width = static_cast<int>(width);
+  o.height = static_cast<int>(height);
+  o.version = static_cast<int>(version);
+  o.compress = compress;
+  Tags tags;
+  if (sample) {
+    o.fps = fps > 0 ? fps : 15;
+    tags = Sample(o.width, o.height, frames ? static_cast<int>(frames) : static_cast<int>(std::lround(o.fps * 10)));
+  } else if (!frameColors.empty()) {
+    o.fps = fps > 0 ? fps : 12;
+    tags = FrameColors(frameColors, color, o.width, o.height);
+  } else {
+    o.fps = fps > 0 ? fps : 12;
+    tags.Background(Rgb(color));
+    for (unsigned f = 0; f < (frames ? frames : 12); ++f) tags.ShowFrame();
+  }
+  std::vector<uint8_t> file = Finish(tags, o);
 
   FILE* f = std::fopen(out, "wb");
-  if (!f) {
-    std::fprintf(stderr, "mvlf-swfgen: cannot write %s\n", out);
-    return 1;
-  }
-  bool ok = std::fwrite(file.data(), 1, file.size(), f) == file.size();
-  ok = std::fclose(f) == 0 && ok;
+  bool ok = f && std::fwrite(file.data(), 1, file.size(), f) == file.size();
+  if (f) ok = std::fclose(f) == 0 && ok;
   if (!ok) {
     std::fprintf(stderr, "mvlf-swfgen: cannot write %s\n", out);
     return 1;

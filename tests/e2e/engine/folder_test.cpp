@@ -69,6 +69,33 @@ E2E_TEST(UninstallEntryThenOwnFolder) {
   e2e::DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstall + name);
 }
 
+E2E_TEST(InstallLocationAtThePathLimit) {
+  saver::UseStandInControl();
+  const std::string name = "Long Location";
+  std::string engine = e2e::WindowsDir() + "\\" + name + ".scr";
+  E2E_REQUIRE(e2e::CopyFileTo(e2e::OutFile("MVLFENG.scr"), engine));
+  FillFolder(e2e::WindowsDir() + "\\", name);
+  const std::string parent = "C:\\Long Install\\";
+  // 258 characters leave room for the "\" and are used (the short form makes
+  // room for the file names); at 259 the "\" does not fit, so the entry is
+  // passed over and the engine's own folder is used.
+  struct {
+    size_t length;
+    bool used;
+  } cases[] = {{258, true}, {259, false}};
+  for (auto& c : cases) {
+    std::string location = parent + std::string(c.length - parent.size(), 'x');
+    E2E_REQUIRE_EQ(location.size(), c.length);
+    E2E_REQUIRE(e2e::MakeDirs(location)) << c.length;
+    // Its files are written through the short form: the long paths do not fit.
+    FillFolder(ShortForm(location) + "\\", name);
+    E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, "InstallLocation", location));
+    std::string want = c.used ? ShortForm(location + "\\") : ShortForm(e2e::WindowsDir() + "\\");
+    E2E_EQ(MoviePathOf(engine), want + "FILE0000.SWF") << c.length << " characters";
+  }
+  e2e::DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstall + name);
+}
+
 E2E_TEST(HandCopiedEngineUsesItsOwnFolderAndCreatesNoKey) {
   saver::UseStandInControl();
   const std::string name = "Hand Copy";

@@ -58,9 +58,9 @@ class CTestDlg : public CDialog {
     ::PostMessageA(m_hWnd, WM_COMMAND, MAKEWPARAM(IDOK, BN_CLICKED), 0);
     return TRUE;
   }
-  BOOL OnWndMsg(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override {
-    if (msg == WM_COMMAND && LOWORD(wp) == 1002) ++parentSawReflected;
-    return CDialog::OnWndMsg(msg, wp, lp, result);
+  BOOL OnCommand(WPARAM wp, LPARAM lp) override {
+    if (LOWORD(wp) == 1002) ++parentSawReflected;
+    return CDialog::OnCommand(wp, lp);
   }
 };
 
@@ -144,6 +144,18 @@ E2E_TEST(ControlContainerHostsAndClosesTheControl) {
     E2E_CHECK(!IsWindow(h));
     E2E_EQ(saver::LogLines("close").size(), 1u);
     E2E_CHECK(!ctrl.HasControlSite());
+  }
+  {
+    // The object going first closes its control too.
+    CWnd host;
+    E2E_REQUIRE(host.CreateEx(0, cls, "", WS_POPUP | WS_VISIBLE, 0, 0, 300, 200, nullptr, 0));
+    {
+      CWnd ctrl;
+      RECT r = {0, 0, 50, 50};
+      E2E_REQUIRE(ctrl.CreateControl(flash, "", WS_CHILD | WS_VISIBLE, r, host.m_hWnd, 56));
+    }
+    E2E_EQ(saver::LogLines("close").size(), 2u);
+    host.DestroyWindow();
   }
   // A class id with no server: no window, and property puts have no effect.
   const CLSID none = {0x12345678, 0x1234, 0x1234, {1, 2, 3, 4, 5, 6, 7, 8}};

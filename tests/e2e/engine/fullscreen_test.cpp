@@ -13,13 +13,15 @@ bool SameBox(const saver::Box& a, const saver::Box& b) {
          abs(a.bottom - b.bottom) <= 1;
 }
 
-// Waits until the screen shows the expected text block (the draw-th drawing).
-void ExpectProblemText(const std::string& line1, const std::string& line2, int draw, DWORD ms) {
+// Waits until the screen shows the expected text block (the draw-th drawing);
+// returns the tick count when it was seen.
+DWORD ExpectProblemText(const std::string& line1, const std::string& line2, int draw, DWORD ms) {
   saver::Box want = saver::ExpectedTextBox(line1, line2, draw);
   E2E_REQUIRE(!want.Empty());
   saver::Box got;
   bool same = e2e::WaitFor([&] { return SameBox(got = saver::BrightBoxOnScreen(), want); }, ms);
   E2E_CHECK(same) << "text block on screen " << saver::BoxText(got) << ", expected " << saver::BoxText(want);
+  return GetTickCount();
 }
 
 // No message box (or any other window than the saver's) from the engine.
@@ -63,19 +65,65 @@ E2E_TEST(ShippedDataFileLaysOutAndStartsTheMovie) {
   E2E_CHECK(p.Wait(5000));
 }
 
+E2E_TEST(DataFileOptionsShapeTheMovie) {
+  saver::UseStandInControl();
+  struct {
+    const char* what;
+    int scaleMode, sizePercent, loopMovie, movieWidth, movieHeight;
+    int headerWidth, headerHeight;  // the frame size in the movie's own header
+    RECT want;
+  } cases[] = {
+      {"own size from the movie header", 0, 100, 0, 0, 0, 640, 480, {192, 144, 832, 624}},
+      {"own size from the data file, not the header", 0, 50, 1, 800, 600, 640, 480, {312, 234, 712, 534}},
+      {"a movie larger than the screen", 0, 100, 0, 0, 0, 1280, 960, {-128, -96, 1152, 864}},
+      {"width 0 leaves the size to the header", 1, 99, 1, 0, 670, 640, 480, {5, 4, 1019, 764}},
+      {"scale mode 2: the window by the percentage", 2, 50, 0, 0, 0, 640, 480, {256, 192, 768, 576}},
+      {"scale mode 2 at 100 percent: the whole window", 2, 100, 1, 320, 240, 640, 480, {0, 0, 1024, 768}},
+  };
+  for (auto& c : cases) {
+    saver::ClearLog();
+    saver::Options o;
+    o.scaleMode = c.scaleMode;
+    o.sizePercent = c.sizePercent;
+    o.loopMovie = c.loopMovie;
+    o.movieWidth = c.movieWidth;
+    o.movieHeight = c.movieHeight;
+    saver::Installed in = saver::Install("Options", o, saver::MovieHeader(c.headerWidth, c.headerHeight));
+    saver::Running s = saver::StartFullScreen(in);
+    RECT r = e2e::WindowRect(s.control);
+    E2E_CHECK(EqualRect(&r, &c.want)) << c.what << ": control at " << r.left << "," << r.top << "-" << r.right
+                                      << "," << r.bottom;
+    std::vector<std::string> puts = saver::LogLines("put ");
+    E2E_REQUIRE_EQ(puts.size(), 3u) << c.what;
+    E2E_EQ(puts[0], "put 102 bstr " + in.ShortFolder() + "FILE0000.SWF") << c.what;
+    E2E_EQ(puts[1], "put 120 i4 2") << c.what;
+    E2E_EQ(puts[2], c.loopMovie ? "put 106 bool -1" : "put 106 bool 0") << c.what;
+    s.Key(s.window, 'Q');
+    E2E_CHECK(s.Ends()) << c.what;
+  }
+}
+
 E2E_TEST(MissingDataFileIsShownInTheWindow) {
   saver::UseStandInControl();
   saver::Installed in = saver::Install("No Data", saver::Options(), saver::MovieHeader(640, 480), false);
   e2e::Process p = e2e::Start(in.engine, "/s");
   HWND w = saver::FindSaverWindow(p.Id(), 10000);
   E2E_REQUIRE(w) << e2e::DescribeScreen();
-  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 0, 5000);
+  const char* line1 = "Some support files are missing!";
+  const char* line2 = "Please reinstall this program.";
+  DWORD seen[3];
+  seen[0] = ExpectProblemText(line1, line2, 0, 5000);
   E2E_CHECK(GetDlgItem(w, 123) == nullptr);
   E2E_CHECK(saver::ReadLog().empty()) << "the movie control was created";
   ExpectOnlySaverWindow(p.Id(), w);
   e2e::SaveScreenshot("engine_missing_data");
-  // The next tick of the problem timer draws it at the next random place.
-  ExpectProblemText("Some support files are missing!", "Please reinstall this program.", 1, 10000);
+  // Each tick of the problem timer draws it at the next random place, every
+  // 7,000 ms (the screen is polled, so each sighting may lag by a scan).
+  for (int draw = 1; draw <= 2; ++draw) {
+    seen[draw] = ExpectProblemText(line1, line2, draw, 10000);
+    DWORD interval = seen[draw] - seen[draw - 1];
+    E2E_CHECK(interval >= 6600 && interval <= 7600) << "drawing " << draw << " came " << interval << " ms after the one before";
+  }
   e2e::PostKey(w, 'Q');
   E2E_CHECK(p.Wait(5000));
 }
@@ -99,6 +147,32 @@ E2E_TEST(MissingOrEmptyMovieIsShownWithItsPath) {
     e2e::PostKey(w, 'Q');
     E2E_CHECK(p.Wait(5000)) << c.what;
   }
+}
+
+E2E_TEST(UnterminatedLocationKeepsTheFirstLineInSight) {
+  saver::UseStandInControl();
+  saver::Installed in = saver::Install("All Set", saver::Options(), saver::MovieHeader(640, 480));
+  // Every byte 0xFF: the location field is full, with no NUL, and far wider
+  // than the screen once drawn.
+  E2E_REQUIRE(e2e::WriteFileBytes(in.folder + "All Set.dat", std::string(11194, '\xFF')));
+  e2e::Process p = e2e::Start(in.engine, "/s");
+  HWND w = saver::FindSaverWindow(p.Id(), 10000);
+  E2E_REQUIRE(w) << e2e::DescribeScreen();
+  const std::string line1 = "Could not find or access:";
+  const std::string location(513, '\xFF');
+  ExpectProblemText(line1, location, 0, 5000);
+  e2e::SaveScreenshot("engine_long_location");
+  // The first line is whole and centred on the screen.
+  saver::Box block = saver::BrightBoxOnScreen();
+  SIZE lineSize = saver::SystemFontExtent(line1);
+  saver::Box first = saver::BrightBoxOnScreen(block.top, block.top + lineSize.cy);
+  const int W = GetSystemMetrics(SM_CXSCREEN);
+  E2E_CHECK(first.left > 0 && first.right < W && abs(first.right - first.left - lineSize.cx) <= 2 &&
+            abs(first.left + first.right - W) <= 2)
+      << "first line at " << saver::BoxText(first) << ", " << lineSize.cx << " pixels wide";
+  E2E_CHECK(saver::ReadLog().empty()) << "the movie control was created";
+  e2e::PostKey(w, 'Q');
+  E2E_CHECK(p.Wait(5000));
 }
 
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }

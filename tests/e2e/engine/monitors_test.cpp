@@ -8,12 +8,6 @@
 #include "runtime/saver_app.h"
 #include "runtime/saver_wnd.h"
 
-// The settings side is not part of this test.
-int g_speakersMuted = 0;
-void ApplySoundSetting() {}
-void UnmuteSpeakers() {}
-void CSaverApp::RunSettings(HWND) {}
-
 namespace {
 
 CSaverApp theApp;

@@ -54,6 +54,42 @@ E2E_TEST(PreviewFillsItsParentAndIgnoresInput) {
   E2E_CHECK(s.Ends()) << "the preview must end with its parent";
 }
 
+E2E_TEST(PreviewShowsScaleModeZeroFittedAtEightyFivePercent) {
+  saver::UseStandInControl();
+  saver::Options o;
+  o.scaleMode = 0;
+  o.sizePercent = 100;
+  o.loopMovie = 0;
+  o.movieWidth = 0;
+  o.movieHeight = 0;
+  saver::Installed in = saver::Install("Preview Own Size", o, saver::MovieHeader(640, 480));
+  saver::HostWindow host(300, 200, 152, 112);
+  E2E_REQUIRE(host.hwnd());
+  char args[32];
+  wsprintfA(args, "/p %u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(host.hwnd())));
+  saver::Running s;
+  s.process = e2e::Start(in.engine, args);
+  E2E_REQUIRE(e2e::WaitFor([&] { return (s.window = GetWindow(host.hwnd(), GW_CHILD)) != nullptr; }, 10000))
+      << e2e::DescribeScreen();
+  s.control = saver::WaitControl(s.window, 10000);
+  E2E_REQUIRE(s.control) << e2e::Describe(host.hwnd());
+  // As scale mode 1 at 85 percent: w = 85 * (112 * 640 / 480) / 100 = 126,
+  // h = 85 * 112 / 100 = 95, centred: (13, 8) to (139, 104).
+  RECT child = e2e::WindowRect(s.window);
+  RECT c = e2e::WindowRect(s.control);
+  E2E_EQ(c.left - child.left, 13);
+  E2E_EQ(c.top - child.top, 8);
+  E2E_EQ(c.right - child.left, 139);
+  E2E_EQ(c.bottom - child.top, 104);
+  E2E_CHECK(e2e::WaitFor([] { return saver::LogLines("put ").size() == 3; }, 5000));
+  std::vector<std::string> puts = saver::LogLines("put ");
+  E2E_REQUIRE_EQ(puts.size(), 3u);
+  E2E_EQ(puts[1], "put 120 i4 2");
+  E2E_EQ(puts[2], "put 106 bool 0");
+  PostMessageA(host.hwnd(), WM_CLOSE, 0, 0);
+  E2E_CHECK(s.Ends()) << "the preview must end with its parent";
+}
+
 E2E_TEST(PreviewWithoutAParentWindowEndsAtOnce) {
   saver::Installed in = saver::Install("Preview Saver", saver::Options(), saver::MovieHeader(640, 480));
   for (const char* args : {"/p 0", "/p:123456", "/l"}) {

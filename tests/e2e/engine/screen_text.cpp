@@ -36,11 +36,13 @@ struct Canvas {
     DeleteObject(bmp);
     DeleteDC(dc);
   }
-  Box Bright() const {
+  Box Bright(int top, int bottom) const {
     Box b;
     b.left = w;
     b.top = h;
-    for (int y = 0; y < h; ++y)
+    if (top < 0) top = 0;
+    if (bottom > h) bottom = h;
+    for (int y = top; y < bottom; ++y)
       for (int x = 0; x < w; ++x) {
         DWORD c = bits[y * w + x];
         int lum = ((c >> 16) & 0xFF) + ((c >> 8) & 0xFF) + (c & 0xFF);
@@ -58,12 +60,20 @@ struct Canvas {
 
 }  // namespace
 
-Box BrightBoxOnScreen() {
+Box BrightBoxOnScreen(int top, int bottom) {
   Canvas c;
   HDC screen = GetDC(nullptr);
   BitBlt(c.dc, 0, 0, c.w, c.h, screen, 0, 0, SRCCOPY);
   ReleaseDC(nullptr, screen);
-  return c.Bright();
+  return c.Bright(top, bottom < 0 ? c.h : bottom);
+}
+
+SIZE SystemFontExtent(const std::string& text) {
+  Canvas c;
+  SelectObject(c.dc, GetStockObject(SYSTEM_FONT));
+  SIZE s = {};
+  GetTextExtentPoint32A(c.dc, text.c_str(), static_cast<int>(text.size()), &s);
+  return s;
 }
 
 Box ExpectedTextBox(const std::string& line1, const std::string& line2, int draw) {
@@ -87,13 +97,14 @@ Box ExpectedTextBox(const std::string& line1, const std::string& line2, int draw
   int dy = c.h > bh ? r1 % (c.h - bh) : 0;
   int dx = c.w > bw ? r2 % (c.w - bw) : 0;
   OffsetRect(&r, dx, dy);
+  if (r.right - r.left > c.w) r.right = r.left + c.w;
   RECT all = {0, 0, c.w, c.h};
   FillRect(c.dc, &all, static_cast<HBRUSH>(GetStockObject(BLACK_BRUSH)));
   SetTextColor(c.dc, RGB(255, 255, 255));
   SetBkColor(c.dc, RGB(0, 0, 0));
   DrawTextA(c.dc, text.c_str(), -1, &r, flags);
   GdiFlush();
-  return c.Bright();
+  return c.Bright(0, c.h);
 }
 
 std::string BoxText(const Box& b) {

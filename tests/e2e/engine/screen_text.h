@@ -15,8 +15,10 @@ struct Box {
 
 // Bounding box of the pixels brighter than mid grey, on the screen and in
 // the expected drawing of line1 CR LF line2 in a W x H window whose offsets
-// come from the draw-th pair of rand() values (draw 0 = the first drawing).
-Box BrightBoxOnScreen();
+// come from the draw-th pair of rand() values (draw 0 = the first drawing);
+// a block wider than the window is centred within the window.
+Box BrightBoxOnScreen(int top = 0, int bottom = -1);  // rows top..bottom-1 (-1: to the end)
+SIZE SystemFontExtent(const std::string& text);
 Box ExpectedTextBox(const std::string& line1, const std::string& line2, int draw);
 std::string BoxText(const Box& b);
 

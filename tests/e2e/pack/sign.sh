@@ -35,11 +35,6 @@ cmp -s <(head -c "$size" "$package" | tail -c +513) <(head -c "$size" signed.exe
 
 "$pack" list signed.exe > list.txt || fail "mvlf-pack list refuses the signed package"
 
-# TODO(verify): `mvlf-pack verify` is still being written; once the command
-# exists this runs it, and the signed package must pass.
-if "$pack" verify --help >/dev/null 2>&1; then
-  "$pack" verify signed.exe || fail "mvlf-pack verify refuses the signed package"
-else
-  echo "sign: mvlf-pack verify is not there yet; not checked"
-fi
+# The package writer's own check must accept the signed package as well.
+"$pack" verify signed.exe || fail "mvlf-pack verify refuses the signed package"
 echo "sign: signed.exe verifies"

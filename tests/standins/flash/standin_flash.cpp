@@ -1,8 +1,21 @@
 // STAND-IN for the Shockwave Flash movie control, for tests only (never
 // installed). An in-process ActiveX control registered under the real
 // control's class id: when activated in place it creates a child window over
-// the rectangle its site gives, paints it one plain colour, and appends what
-// happens to a log file the test reads:
+// the rectangle its site gives and plays the movie named by its Movie
+// property (a local path or a file URL) there, honouring Loop and ScaleMode
+// (0 show all, letterboxed in black; 1 no border; 2 exact fit). Frames are
+// drawn by its own SWF reader and renderer (swf_movie.h, swf_render.h) into
+// an off-screen bitmap at the movie's frame rate and blitted to the window.
+// Until a movie is given, and for a movie that sets no background colour,
+// the frame is one plain green; a movie it cannot read is drawn dark red
+// with a line saying why.
+//
+// When %MVLF_FLASH_SNAPSHOT% names a file, every frame drawn is also saved
+// there as a BMP: Wine does not show the drawing of a child window whose
+// parent belongs to another process (a preview), so the demo takes the
+// preview's picture from this file.
+//
+// It also appends what happens to a log file the test reads:
 //   create parent=<hwnd> rect=<l>,<t>,<r>,<b> screen=<l>,<t>,<r>,<b>
 //   put <dispid> bstr <text> | put <dispid> i4 <n> | put <dispid> bool <0|-1>
 //   key <vk> | syskey <vk> | mousemove <x>,<y> | lbutton | rbutton | setfocus | close
@@ -12,13 +25,25 @@
 #include <ole2.h>
 #include <olectl.h>
 
+#include <ctype.h>
 #include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+
+#include <string>
+#include <vector>
+
+#include "swf_movie.h"
+#include "swf_render.h"
 
 namespace {
 
 const CLSID kClsid = {0xD27CDB6E, 0xAE6D, 0x11CF, {0x96, 0xB8, 0x44, 0x45, 0x53, 0x54, 0x00, 0x00}};
 const char kClsidText[] = "{D27CDB6E-AE6D-11CF-96B8-444553540000}";
 const COLORREF kColour = RGB(0, 160, 80);
+const COLORREF kProblemColour = RGB(120, 24, 24);
+const DISPID kDispMovie = 102, kDispLoop = 106, kDispScaleMode = 120;
+const UINT_PTR kFrameTimer = 1;
 const char kWindowClass[] = "StandInMovieControl";
 
 HINSTANCE g_module = nullptr;
@@ -45,19 +70,249 @@ void Log(const char* fmt, ...) {
   CloseHandle(f);
 }
 
-LRESULT CALLBACK ControlProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
-  switch (msg) {
-    case WM_PAINT: {
-      PAINTSTRUCT ps;
-      HDC dc = BeginPaint(w, &ps);
-      RECT r;
-      GetClientRect(w, &r);
+// The movie the control plays and the off-screen frame it blits.
+class Player {
+ public:
+  ~Player() { DropBitmap(); }
+
+  void Attach(HWND w) {
+    window_ = w;
+    Resize();
+    Start();
+  }
+  void Detach() {
+    if (window_) KillTimer(window_, kFrameTimer);
+    window_ = nullptr;
+    DropBitmap();
+  }
+
+  void SetMovie(const std::string& location) {
+    location_ = location;
+    given_ = true;
+    loaded_ = Load(location, &movie_, &problem_);
+    frame_ = 0;
+    Start();
+  }
+  void SetLoop(bool loop) {
+    loop_ = loop;
+    Start();
+  }
+  void SetScaleMode(int mode) {
+    scaleMode_ = mode;
+    Draw();
+  }
+
+  void Resize() {
+    DropBitmap();
+    RECT r;
+    if (!window_ || !GetClientRect(window_, &r) || r.right <= 0 || r.bottom <= 0) return;
+    BITMAPINFO bi = {};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = r.right;
+    bi.bmiHeader.biHeight = -r.bottom;  // top-down, as the renderer writes rows
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    HDC screen = GetDC(window_);
+    void* bits = nullptr;
+    bitmap_ = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
+    ReleaseDC(window_, screen);
+    if (!bitmap_) return;
+    memDc_ = CreateCompatibleDC(nullptr);
+    old_ = SelectObject(memDc_, bitmap_);
+    canvas_.pixels = static_cast<uint32_t*>(bits);
+    canvas_.width = r.right;
+    canvas_.height = r.bottom;
+    Draw();
+  }
+
+  void Tick() {
+    int frames = static_cast<int>(movie_.timeline.frames.size());
+    if (frame_ + 1 < frames) ++frame_;
+    else if (loop_) frame_ = 0;
+    else KillTimer(window_, kFrameTimer);  // stays on its last frame
+    Draw();
+  }
+
+  void Paint(HDC dc) {
+    RECT r;
+    GetClientRect(window_, &r);
+    if (memDc_) {
+      BitBlt(dc, 0, 0, canvas_.width, canvas_.height, memDc_, 0, 0, SRCCOPY);
+    } else {
       HBRUSH b = CreateSolidBrush(kColour);
       FillRect(dc, &r, b);
       DeleteObject(b);
+    }
+  }
+
+ private:
+  static bool Load(const std::string& location, swf::Movie* movie, std::string* why) {
+    std::string path;
+    if (!LocalPath(location, &path)) {
+      *why = "not a local file";
+      return false;
+    }
+    HANDLE f = CreateFileA(path.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING, 0, nullptr);
+    if (f == INVALID_HANDLE_VALUE) {
+      *why = "cannot open the file";
+      return false;
+    }
+    DWORD high = 0, size = GetFileSize(f, &high);
+    bool ok = false;
+    std::vector<uint8_t> data;
+    if (high || size > swf::kMaxMovieBytes) {
+      *why = "too large";
+    } else {
+      data.resize(size);
+      DWORD got = 0;
+      ok = size == 0 || (ReadFile(f, data.data(), size, &got, nullptr) && got == size);
+      if (!ok) *why = "cannot read the file";
+    }
+    CloseHandle(f);
+    return ok && swf::ReadMovie(data.data(), data.size(), movie, why);
+  }
+
+  // A path as given, or the path of a file URL: file:///C:/a%20b.swf is
+  // C:\a b.swf, file://server/share/a.swf is \\server\share\a.swf.
+  static bool LocalPath(const std::string& location, std::string* path) {
+    if (_strnicmp(location.c_str(), "file:", 5) != 0) {
+      if (location.find("://") != std::string::npos) return false;
+      *path = location;
+      return true;
+    }
+    std::string rest = location.substr(5);
+    path->clear();
+    if (rest.compare(0, 3, "///") == 0) {
+      rest.erase(0, 3);
+    } else if (rest.compare(0, 2, "//") == 0) {
+      rest.erase(0, 2);
+      if (_strnicmp(rest.c_str(), "localhost/", 10) == 0) rest.erase(0, 10);
+      else *path = "\\\\";
+    }
+    for (size_t i = 0; i < rest.size(); ++i) {
+      char c = rest[i];
+      if (c == '%' && i + 2 < rest.size() && isxdigit(static_cast<unsigned char>(rest[i + 1])) &&
+          isxdigit(static_cast<unsigned char>(rest[i + 2]))) {
+        c = static_cast<char>(strtoul(rest.substr(i + 1, 2).c_str(), nullptr, 16));
+        i += 2;
+      } else if (c == '/') {
+        c = '\\';
+      }
+      *path += c;
+    }
+    return true;
+  }
+
+  void Start() {
+    if (!window_) return;
+    KillTimer(window_, kFrameTimer);
+    Draw();
+    if (!loaded_ || movie_.timeline.frames.size() < 2) return;
+    double fps = movie_.frameRate / 256.0;
+    if (fps < 1) fps = 12;  // a movie without a rate plays at a common one
+    if (fps > 60) fps = 60;
+    SetTimer(window_, kFrameTimer, static_cast<UINT>(1000 / fps), nullptr);
+  }
+
+  void Draw() {
+    if (!window_ || !canvas_.pixels) return;
+    const swf::Rgba green = {GetRValue(kColour), GetGValue(kColour), GetBValue(kColour), 255};
+    if (loaded_) {
+      swf::Render(movie_, frame_, scaleMode_, green, canvas_);
+    } else {
+      RECT r = {0, 0, canvas_.width, canvas_.height};
+      HBRUSH b = CreateSolidBrush(given_ ? kProblemColour : kColour);
+      FillRect(memDc_, &r, b);
+      DeleteObject(b);
+      if (given_) {
+        std::string line = "Stand-in movie control: " + problem_ + ": " + location_;
+        SetBkMode(memDc_, TRANSPARENT);
+        SetTextColor(memDc_, RGB(255, 255, 255));
+        HGDIOBJ font = SelectObject(memDc_, GetStockObject(DEFAULT_GUI_FONT));
+        DrawTextA(memDc_, line.c_str(), -1, &r, DT_CENTER | DT_VCENTER | DT_SINGLELINE | DT_NOPREFIX | DT_END_ELLIPSIS);
+        SelectObject(memDc_, font);
+      }
+      GdiFlush();
+    }
+    InvalidateRect(window_, nullptr, FALSE);
+    SaveSnapshot();
+  }
+
+  void SaveSnapshot() {
+    char path[MAX_PATH];
+    DWORD got = GetEnvironmentVariableA("MVLF_FLASH_SNAPSHOT", path, sizeof path);
+    if (got == 0 || got >= sizeof path) return;
+    BITMAPINFOHEADER bi = {};
+    bi.biSize = sizeof bi;
+    bi.biWidth = canvas_.width;
+    bi.biHeight = -canvas_.height;
+    bi.biPlanes = 1;
+    bi.biBitCount = 32;
+    DWORD size = static_cast<DWORD>(canvas_.width) * canvas_.height * 4;
+    BITMAPFILEHEADER fh = {};
+    fh.bfType = 0x4D42;
+    fh.bfOffBits = sizeof fh + sizeof bi;
+    fh.bfSize = fh.bfOffBits + size;
+    HANDLE f = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (f == INVALID_HANDLE_VALUE) return;
+    DWORD wrote;
+    WriteFile(f, &fh, sizeof fh, &wrote, nullptr);
+    WriteFile(f, &bi, sizeof bi, &wrote, nullptr);
+    WriteFile(f, canvas_.pixels, size, &wrote, nullptr);
+    CloseHandle(f);
+  }
+
+  void DropBitmap() {
+    if (memDc_) {
+      SelectObject(memDc_, old_);
+      DeleteDC(memDc_);
+      memDc_ = nullptr;
+    }
+    if (bitmap_) {
+      DeleteObject(bitmap_);
+      bitmap_ = nullptr;
+    }
+    canvas_ = swf::Canvas();
+  }
+
+  HWND window_ = nullptr;
+  HBITMAP bitmap_ = nullptr;
+  HDC memDc_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  swf::Canvas canvas_;
+  std::string location_, problem_;
+  swf::Movie movie_;
+  bool given_ = false, loaded_ = false, loop_ = true;
+  int scaleMode_ = swf::kShowAll;
+  int frame_ = 0;
+};
+
+Player* PlayerOf(HWND w) { return reinterpret_cast<Player*>(GetWindowLongPtrA(w, 0)); }
+
+LRESULT CALLBACK ControlProc(HWND w, UINT msg, WPARAM wp, LPARAM lp) {
+  switch (msg) {
+    case WM_NCCREATE:
+      SetWindowLongPtrA(w, 0, reinterpret_cast<LONG_PTR>(reinterpret_cast<CREATESTRUCTA*>(lp)->lpCreateParams));
+      break;
+    case WM_PAINT: {
+      PAINTSTRUCT ps;
+      HDC dc = BeginPaint(w, &ps);
+      if (Player* p = PlayerOf(w)) p->Paint(dc);
       EndPaint(w, &ps);
       return 0;
     }
+    case WM_DESTROY:
+      if (Player* p = PlayerOf(w)) p->Detach();
+      break;
+    case WM_ERASEBKGND:
+      return 1;  // the paint covers everything
+    case WM_SIZE:
+      if (Player* p = PlayerOf(w)) p->Resize();
+      return 0;
+    case WM_TIMER:
+      if (wp == kFrameTimer)
+        if (Player* p = PlayerOf(w)) p->Tick();
+      return 0;
     case WM_KEYDOWN:
       Log("key %u", static_cast<unsigned>(wp));
       return 0;
@@ -151,9 +406,10 @@ class Control : public IOleObject, public IOleInPlaceObject, public IDispatch, p
     }
     inPlaceSite_ = ip;
     window_ = CreateWindowExA(0, kWindowClass, "", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS, pos.left, pos.top,
-                              pos.right - pos.left, pos.bottom - pos.top, host, nullptr, g_module, nullptr);
+                              pos.right - pos.left, pos.bottom - pos.top, host, nullptr, g_module, &player_);
     RECT screen = {};
     if (window_) GetWindowRect(window_, &screen);
+    if (window_) player_.Attach(window_);
     Log("create parent=%p rect=%ld,%ld,%ld,%ld screen=%ld,%ld,%ld,%ld", static_cast<void*>(host), pos.left,
         pos.top, pos.right, pos.bottom, screen.left, screen.top, screen.right, screen.bottom);
     return window_ ? S_OK : E_FAIL;
@@ -185,6 +441,8 @@ class Control : public IOleObject, public IOleInPlaceObject, public IDispatch, p
   STDMETHODIMP ContextSensitiveHelp(BOOL) override { return E_NOTIMPL; }
   STDMETHODIMP InPlaceDeactivate() override {
     if (window_) {
+      player_.Detach();
+      SetWindowLongPtrA(window_, 0, 0);
       DestroyWindow(window_);
       window_ = nullptr;
     }
@@ -221,13 +479,17 @@ class Control : public IOleObject, public IOleInPlaceObject, public IDispatch, p
         char text[1024] = "";
         if (v.bstrVal) WideCharToMultiByte(CP_ACP, 0, v.bstrVal, -1, text, sizeof text, nullptr, nullptr);
         Log("put %ld bstr %s", id, text);
+        if (id == kDispMovie) player_.SetMovie(text);
         break;
       }
       case VT_I4:
         Log("put %ld i4 %ld", id, v.lVal);
+        if (id == kDispScaleMode) player_.SetScaleMode(static_cast<int>(v.lVal));
+        if (id == kDispLoop) player_.SetLoop(v.lVal != 0);
         break;
       case VT_BOOL:
         Log("put %ld bool %d", id, static_cast<int>(v.boolVal));
+        if (id == kDispLoop) player_.SetLoop(v.boolVal != VARIANT_FALSE);
         break;
       default:
         Log("put %ld vt %u", id, v.vt);
@@ -261,6 +523,7 @@ class Control : public IOleObject, public IOleInPlaceObject, public IDispatch, p
   IOleClientSite* site_ = nullptr;
   IOleInPlaceSite* inPlaceSite_ = nullptr;
   HWND window_ = nullptr;
+  Player player_;
 };
 
 class Factory : public IClassFactory {
@@ -303,6 +566,7 @@ extern "C" BOOL WINAPI DllMain(HINSTANCE instance, DWORD reason, LPVOID) {
     g_module = instance;
     WNDCLASSA wc = {};
     wc.lpfnWndProc = ControlProc;
+    wc.cbWndExtra = sizeof(Player*);
     wc.hInstance = instance;
     wc.hCursor = LoadCursorA(nullptr, IDC_ARROW);
     wc.lpszClassName = kWindowClass;

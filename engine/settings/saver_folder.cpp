@@ -1,8 +1,10 @@
 // The folder of the installed copy, and the data file in it.
+#include "saver_folder.h"
+
 #include <string.h>
 
 #include "record_win32.h"
-#include "runtime/saver_app.h"
+#include "runtime/saver_data.h"
 
 namespace {
 
@@ -29,6 +31,14 @@ bool OwnLongName(const char* path, char* name) {
   return StrCopy(name, kMaxPath, found.cFileName);
 }
 
+// Copies folder + "\\" into out only when the whole of it fits, so a
+// candidate that cannot be completed leaves out empty for the next one.
+bool TakeFolder(const char* folder, char* out) {
+  char scratch[kMaxPath];
+  if (!StrCopy(scratch, sizeof scratch, folder) || !StrAppend(scratch, sizeof scratch, "\\")) return false;
+  return StrCopy(out, kMaxPath, scratch);
+}
+
 // Candidate 2: the uninstall entry's "InstallLocation", when it exists.
 bool InstallLocation(const char* saverName, char* out) {
   char key[kMaxKey];
@@ -43,12 +53,12 @@ bool InstallLocation(const char* saverName, char* out) {
   ::RegCloseKey(k);
   if (!ok) return false;
   value[size < static_cast<DWORD>(kMaxPath) ? size : static_cast<DWORD>(kMaxPath)] = '\0';
-  return value[0] && EntryExists(value) && StrCopy(out, kMaxPath, value) && StrAppend(out, kMaxPath, "\\");
+  return value[0] && EntryExists(value) && TakeFolder(value, out);
 }
 
 }  // namespace
 
-BOOL CSaverApp::GetSaverFolder(char* out) const {
+BOOL GetSaverFolder(char* out) {
   out[0] = '\0';
   char self[kMaxPath];
   if (!OwnPath(self)) return FALSE;
@@ -60,10 +70,7 @@ BOOL CSaverApp::GetSaverFolder(char* out) const {
         MakeSaverFolder(candidate, sizeof candidate, base, saverName)) {
       // MakeSaverFolder ends with "\": look the folder itself up.
       candidate[strlen(candidate) - 1] = '\0';
-      if (EntryExists(candidate)) {
-        StrCopy(folder, sizeof folder, candidate);
-        StrAppend(folder, sizeof folder, "\\");
-      }
+      if (EntryExists(candidate)) TakeFolder(candidate, folder);
     }
     if (!folder[0]) InstallLocation(saverName, folder);
   }
@@ -80,7 +87,7 @@ BOOL CSaverApp::GetSaverFolder(char* out) const {
   return TRUE;
 }
 
-BOOL CSaverApp::GetDataFilePath(char* out) const {
+BOOL GetDataFilePath(char* out) {
   out[0] = '\0';
   char folder[kMaxPath], self[kMaxPath], longName[kMaxPath], dataName[kMaxPath];
   if (!GetSaverFolder(folder) || !folder[0]) return FALSE;

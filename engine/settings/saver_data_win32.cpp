@@ -1,4 +1,4 @@
-#include "runtime/saver_data_win32.h"
+#include "saver_data_win32.h"
 
 namespace {
 // Reads up to size bytes with one ReadFile; the count that arrived (0 on failure).
