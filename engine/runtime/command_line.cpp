@@ -2,15 +2,9 @@
 
 #include <stddef.h>
 
-namespace {
+#include "win32/command_line.h"
 
-const char* FindSwitch(const char* line) {
-  for (const char* p = line; *p; ++p)
-    if (*p == '/') return p;
-  for (const char* p = line; *p; ++p)
-    if (*p == '-') return p;
-  return nullptr;
-}
+namespace {
 
 bool IsSpace(char c) { return c == ' ' || (c >= '\t' && c <= '\r'); }
 

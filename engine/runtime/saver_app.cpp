@@ -7,6 +7,8 @@
 #include "settings/settings_dlg.h"
 #include "settings/sound.h"
 #include "settings/static_link.h"
+#include "win32/handles.h"
+#include "win32/library.h"
 
 const char* g_blankWindowClass = nullptr;
 CPtrArray g_blankWindows;
@@ -110,15 +112,11 @@ BOOL CSaverApp::RunPreview(HWND parent) {
 }
 
 BOOL CSaverApp::RunPassword(HWND parent) {
-  HMODULE mpr = LoadSystemLibrary("MPR.DLL");
-  if (!mpr) return FALSE;
-  PwdChangePasswordFn change = BindProc<PwdChangePasswordFn>(mpr, "PwdChangePasswordA");
-  if (!change) {
-    ::FreeLibrary(mpr);
-    return FALSE;
-  }
+  Library mpr(LoadSystemLibrary("MPR.DLL"));
+  if (!mpr.Ok()) return FALSE;
+  PwdChangePasswordFn change = BindProc<PwdChangePasswordFn>(mpr.Get(), "PwdChangePasswordA");
+  if (!change) return FALSE;
   change("SCRSAVE", parent, 0, nullptr);
-  ::FreeLibrary(mpr);
   return TRUE;
 }
 

@@ -8,9 +8,7 @@
 #include "framework/app.h"
 #include "framework/ptr_array.h"
 #include "record.h"
-#include "record_win32.h"
 #include "runtime/saver_data.h"
-#include "win32/library.h"
 
 class CSaverApp : public CWinApp {
  public:

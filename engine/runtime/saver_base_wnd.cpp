@@ -2,6 +2,8 @@
 #include "runtime/input_rules.h"
 #include "runtime/saver_app.h"
 #include "runtime/saver_wnd.h"
+#include "win32/handles.h"
+#include "win32/library.h"
 
 POINT g_refPoint = {0, 0};
 DWORD g_startTick = 0;
@@ -107,17 +109,13 @@ BOOL CSaverBaseWnd::VerifyPassword() {
   OSVERSIONINFOA version = {};
   version.dwOSVersionInfoSize = sizeof version;
   if (::GetVersionExA(&version) && version.dwPlatformId == VER_PLATFORM_WIN32_NT) return TRUE;
-  HMODULE lib = LoadSystemLibrary("PASSWORD.CPL");
-  if (!lib) return TRUE;
+  Library lib(LoadSystemLibrary("PASSWORD.CPL"));
+  if (!lib.Ok()) return TRUE;
   typedef BOOL(WINAPI * VerifyFn)(HWND);
-  VerifyFn verify = BindProc<VerifyFn>(lib, "VerifyScreenSavePwd");
-  if (!verify) {
-    ::FreeLibrary(lib);
-    return TRUE;
-  }
+  VerifyFn verify = BindProc<VerifyFn>(lib.Get(), "VerifyScreenSavePwd");
+  if (!verify) return TRUE;
   ::ShowCursor(TRUE);
   BOOL ok = verify(m_hWnd);
   ::ShowCursor(FALSE);
-  ::FreeLibrary(lib);
   return ok;
 }

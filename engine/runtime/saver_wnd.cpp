@@ -7,6 +7,7 @@
 #include "runtime/saver_app.h"
 #include "settings/saver_data_win32.h"
 #include "runtime/saver_wnd.h"
+#include "win32/handles.h"
 
 namespace {
 const char kDefaultMovieFile[] = "FILE0000.SWF";
@@ -22,12 +23,11 @@ void FillBlack(HDC dc, const RECT& r) {
 // Reads up to kMovieProbeSize bytes of a movie file or URL into buf.
 void ProbeMovie(const char* location, bool isUrl, unsigned char* buf) {
   if (!isUrl) {
-    HANDLE f = ::CreateFileA(location, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                             FILE_ATTRIBUTE_NORMAL, nullptr);
-    if (f == INVALID_HANDLE_VALUE) return;
+    FileHandle f(::CreateFileA(location, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                               FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!f.Ok()) return;
     DWORD got = 0;
-    if (!::ReadFile(f, buf, kMovieProbeSize, &got, nullptr)) buf[0] = 0;
-    ::CloseHandle(f);
+    if (!::ReadFile(f.Get(), buf, kMovieProbeSize, &got, nullptr)) buf[0] = 0;
     return;
   }
   INTERNET_SCHEME scheme = INTERNET_SCHEME_UNKNOWN;

@@ -5,6 +5,7 @@
 
 #include "mixer_rule.h"
 #include "sound.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -28,7 +29,8 @@ class WinmmMixer final : public MixerPort {
   }
 
   bool GetMuteControl(bool* uniform) override {
-    MIXERCONTROLA* control = new MIXERCONTROLA;
+    HeapBuffer block(sizeof(MIXERCONTROLA));
+    MIXERCONTROLA* control = block.As<MIXERCONTROLA>();
     if (control == nullptr) return false;
     ZeroMemory(control, sizeof *control);
     control->cbStruct = sizeof *control;
@@ -46,7 +48,6 @@ class WinmmMixer final : public MixerPort {
       m_controlId = control->dwControlID;
       *uniform = (control->fdwControl & MIXERCONTROL_CONTROLF_UNIFORM) != 0;
     }
-    delete control;
     return ok;
   }
 

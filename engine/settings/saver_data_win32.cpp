@@ -1,5 +1,7 @@
 #include "saver_data_win32.h"
 
+#include "win32/handles.h"
+
 namespace {
 // Reads up to size bytes with one ReadFile; the count that arrived (0 on failure).
 DWORD ReadBlock(HANDLE file, unsigned char* buf, DWORD size) {
@@ -11,19 +13,18 @@ DWORD ReadBlock(HANDLE file, unsigned char* buf, DWORD size) {
 
 BOOL ReadSaverDataFile(const char* path, SaverHeader* header, SaverText* text, DWORD* headerGot,
                        DWORD* textGot) {
-  HANDLE file = ::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                              FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (file == INVALID_HANDLE_VALUE) return FALSE;
+  FileHandle file(::CreateFileA(path, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                                FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!file.Ok()) return FALSE;
   // The text block is the larger one; both go through the same buffer.
   static unsigned char buf[kSaverTextSize];
-  DWORD got = ReadBlock(file, buf, kSaverHeaderSize);
+  DWORD got = ReadBlock(file.Get(), buf, kSaverHeaderSize);
   DecodeSaverHeader(buf, got, header);
   if (headerGot) *headerGot = got;
   if (text) {
-    got = ReadBlock(file, buf, kSaverTextSize);
+    got = ReadBlock(file.Get(), buf, kSaverTextSize);
     DecodeSaverText(buf, got, text);
     if (textGot) *textGot = got;
   }
-  ::CloseHandle(file);
   return TRUE;
 }

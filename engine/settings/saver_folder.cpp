@@ -5,30 +5,21 @@
 
 #include "record_win32.h"
 #include "runtime/saver_data.h"
+#include "win32/folders.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 namespace {
 
 bool EntryExists(const char* path) {
   WIN32_FIND_DATAA found;
-  HANDLE h = ::FindFirstFileA(path, &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  ::FindClose(h);
-  return true;
+  return FindHandle(path, &found).Ok();
 }
 
-// The engine's own path and its long file name (FALSE for the name when the
-// file system lookup fails).
-bool OwnPath(char* path) {
-  DWORD n = ::GetModuleFileNameA(nullptr, path, kMaxPath);
-  return n != 0 && n < kMaxPath;
-}
-
+// The engine's long file name (false when the file system lookup fails).
 bool OwnLongName(const char* path, char* name) {
   WIN32_FIND_DATAA found;
-  HANDLE h = ::FindFirstFileA(path, &found);
-  if (h == INVALID_HANDLE_VALUE) return false;
-  ::FindClose(h);
-  return StrCopy(name, kMaxPath, found.cFileName);
+  return FindHandle(path, &found).Ok() && StrCopy(name, kMaxPath, found.cFileName);
 }
 
 // Copies folder + "\\" into out only when the whole of it fits, so a
@@ -43,15 +34,16 @@ bool TakeFolder(const char* folder, char* out) {
 bool InstallLocation(const char* saverName, char* out) {
   char key[kMaxKey];
   if (!MakeUninstallKey(key, sizeof key, saverName, false)) return false;
-  HKEY k;
-  if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
   char value[kMaxPath + 1];
   DWORD type = 0, size = kMaxPath;
-  bool ok = ::RegQueryValueExA(k, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value),
-                               &size) == ERROR_SUCCESS &&
-            (type == REG_SZ || type == REG_EXPAND_SZ);
-  ::RegCloseKey(k);
-  if (!ok) return false;
+  {
+    RegKey k;
+    if (k.Open(HKEY_LOCAL_MACHINE, key, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+    if (::RegQueryValueExA(k.Get(), "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value),
+                           &size) != ERROR_SUCCESS ||
+        (type != REG_SZ && type != REG_EXPAND_SZ))
+      return false;
+  }
   value[size < static_cast<DWORD>(kMaxPath) ? size : static_cast<DWORD>(kMaxPath)] = '\0';
   return value[0] && EntryExists(value) && TakeFolder(value, out);
 }
@@ -61,7 +53,7 @@ bool InstallLocation(const char* saverName, char* out) {
 BOOL GetSaverFolder(char* out) {
   out[0] = '\0';
   char self[kMaxPath];
-  if (!OwnPath(self)) return FALSE;
+  if (!GetOwnPath(self, sizeof self)) return FALSE;
   char folder[kMaxPath] = "";
   char longName[kMaxPath], saverName[kMaxPath];
   if (OwnLongName(self, longName) && SaverNameFromLongName(longName, saverName, sizeof saverName)) {
@@ -91,7 +83,7 @@ BOOL GetDataFilePath(char* out) {
   out[0] = '\0';
   char folder[kMaxPath], self[kMaxPath], longName[kMaxPath], dataName[kMaxPath];
   if (!GetSaverFolder(folder) || !folder[0]) return FALSE;
-  if (!OwnPath(self) || !OwnLongName(self, longName)) return FALSE;
+  if (!GetOwnPath(self, sizeof self) || !OwnLongName(self, longName)) return FALSE;
   if (!DataFileNameFromLongName(longName, dataName, sizeof dataName)) return FALSE;
   return StrCopy(out, kMaxPath, folder) && StrAppend(out, kMaxPath, dataName);
 }

@@ -6,6 +6,7 @@
 #include "saver_folder.h"
 #include "sound.h"
 #include "sound_value.h"
+#include "win32/handles.h"
 
 int g_speakersMuted = 0;
 
@@ -16,13 +17,12 @@ const char kSoundValue[] = "Sound";
 BOOL ReadSoundValue(const char* saverName, DWORD* value) {
   char key[kMaxKey];
   if (!MakeSettingsKey(key, sizeof key, saverName)) return FALSE;
-  HKEY k;
-  if (::RegOpenKeyExA(HKEY_CURRENT_USER, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return FALSE;
+  RegKey k;
+  if (k.Open(HKEY_CURRENT_USER, key, KEY_QUERY_VALUE) != ERROR_SUCCESS) return FALSE;
   DWORD v = 0, type = 0, size = sizeof v;
-  BOOL ok = ::RegQueryValueExA(k, kSoundValue, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
+  BOOL ok = ::RegQueryValueExA(k.Get(), kSoundValue, nullptr, &type, reinterpret_cast<BYTE*>(&v), &size) ==
                 ERROR_SUCCESS &&
             type == REG_DWORD && size == sizeof v;
-  ::RegCloseKey(k);
   if (ok) *value = v;
   return ok;
 }
@@ -30,12 +30,9 @@ BOOL ReadSoundValue(const char* saverName, DWORD* value) {
 void WriteSoundValue(const char* saverName, DWORD value) {
   char key[kMaxKey];
   if (!MakeSettingsKey(key, sizeof key, saverName)) return;
-  HKEY k;
-  if (::RegCreateKeyExA(HKEY_CURRENT_USER, key, 0, nullptr, REG_OPTION_NON_VOLATILE, KEY_SET_VALUE,
-                        nullptr, &k, nullptr) != ERROR_SUCCESS)
-    return;
-  ::RegSetValueExA(k, kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
-  ::RegCloseKey(k);
+  RegKey k;
+  if (k.Create(HKEY_CURRENT_USER, key, KEY_SET_VALUE, nullptr) != ERROR_SUCCESS) return;
+  ::RegSetValueExA(k.Get(), kSoundValue, 0, REG_DWORD, reinterpret_cast<const BYTE*>(&value), sizeof value);
 }
 
 void ApplySoundSetting() {

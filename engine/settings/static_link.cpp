@@ -1,9 +1,9 @@
 // The web link control and the browser launch behind it.
 #include "static_link.h"
 
-#include <shellapi.h>
-
 #include "browser_lookup.h"
+#include "win32/handles.h"
+#include "win32/shell.h"
 
 CStaticLink::CStaticLink()
     : m_clrNormal(RGB(0, 0, 255)),
@@ -81,14 +81,15 @@ class RegistryClasses final : public ClassesReader {
  public:
   explicit RegistryClasses(HKEY root) : m_root(root) {}
   bool ReadDefault(const char* subkey, char* buf, size_t cap) override {
-    HKEY k;
-    if (::RegOpenKeyExA(m_root, subkey, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
     DWORD type = 0, size = static_cast<DWORD>(cap);
-    bool ok = ::RegQueryValueExA(k, nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) ==
-                  ERROR_SUCCESS &&
-              (type == REG_SZ || type == REG_EXPAND_SZ);
-    ::RegCloseKey(k);
-    if (!ok) return false;
+    {
+      RegKey k;
+      if (k.Open(m_root, subkey, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
+      if (::RegQueryValueExA(k.Get(), nullptr, nullptr, &type, reinterpret_cast<BYTE*>(buf), &size) !=
+              ERROR_SUCCESS ||
+          (type != REG_SZ && type != REG_EXPAND_SZ))
+        return false;
+    }
     // The value with its NUL must fit; a value stored without one gets one.
     if (size == 0 || buf[size - 1] != '\0') {
       if (size >= cap) return false;
@@ -101,32 +102,24 @@ class RegistryClasses final : public ClassesReader {
   HKEY m_root;
 };
 
-// The shell's own error box stays off: a failure is reported once, by OpenURL.
-BOOL ShellOpen(const char* file, const char* parameters) {
-  SHELLEXECUTEINFOA sei;
-  ZeroMemory(&sei, sizeof sei);
-  sei.cbSize = sizeof sei;
-  sei.fMask = SEE_MASK_FLAG_NO_UI;
-  sei.lpVerb = "open";
-  sei.lpFile = file;
-  sei.lpParameters = parameters;
-  sei.nShow = SW_SHOWMAXIMIZED;
-  return ::ShellExecuteExA(&sei);
+// Maximized, and with the shell's own error box off: a failure is reported
+// once, by OpenURL.
+bool OpenMaximized(const char* file, const char* parameters) {
+  return ShellOpen(file, parameters, SW_SHOWMAXIMIZED, SEE_MASK_FLAG_NO_UI);
 }
 
 }  // namespace
 
 BOOL OpenURL(const char* url, BOOL report) {
-  if (ShellOpen(url, nullptr)) return TRUE;
+  if (OpenMaximized(url, nullptr)) return TRUE;
   // The shell could not open it: start the browser registered for web pages.
   BOOL result = FALSE;
-  HKEY root;
-  if (::RegOpenKeyExA(HKEY_CLASSES_ROOT, nullptr, 0, KEY_READ, &root) == ERROR_SUCCESS) {
-    RegistryClasses classes(root);
+  RegKey root;
+  if (root.Open(HKEY_CLASSES_ROOT, nullptr, KEY_READ) == ERROR_SUCCESS) {
+    RegistryClasses classes(root.Get());
     char program[kMaxPath];
-    if (FindRegisteredBrowser(classes, program, sizeof program) && ShellOpen(program, url))
+    if (FindRegisteredBrowser(classes, program, sizeof program) && OpenMaximized(program, url))
       result = TRUE;
-    ::RegCloseKey(root);
   }
   if (report && !result)
     ::MessageBoxA(nullptr, "Could not connect to this site.", url, MB_ICONERROR | MB_OK);

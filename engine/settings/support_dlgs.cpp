@@ -5,6 +5,7 @@
 #include "build_settings.h"
 #include "framework/app.h"
 #include "settings_ids.h"
+#include "win32/handles.h"
 
 CTroubleshootDlg::CTroubleshootDlg(HWND parent) : CDialog(IDD_TROUBLESHOOT, parent) {}
 CTroubleshootDlg::~CTroubleshootDlg() {}
@@ -27,12 +28,11 @@ BOOL CWarrantyDlg::OnInitDialog() {
   if (data) {
     // The resource is not NUL-terminated: show exactly its stored length.
     DWORD size = ::SizeofResource(module, res);
-    char* text = new char[size + 1];
-    if (text) {
+    HeapBuffer block(size + 1);
+    if (char* text = block.As<char>()) {
       memcpy(text, data, size);
       text[size] = '\0';
       ::SetDlgItemTextA(m_hWnd, IDC_WARRANTY_TEXT, text);
-      delete[] text;
     }
   }
   return TRUE;
