@@ -22,6 +22,9 @@ static HWND g_installDlg;
 
 static const char kTooLongText[] =
     "The name of this screen saver is too long to install it on this system.";
+static const char kDamagedText[] =
+    "The installation file is damaged: it names files that cannot be installed safely.  "
+    "Please obtain a new copy of this screen saver.";
 
 // Windows directory + "\" when needed + saver file name; false when it does not fit.
 static bool BuildSaverPath() {
@@ -113,20 +116,26 @@ static bool BuildSaverFolder(bool create) {
   return true;
 }
 
-// Whether every fixed destination fits the path limit (the engine, the data
-// file, the uninstaller, the log and a content file with a full name field)
-// and the uninstall key fits its buffer: without the key the rights check and
-// the uninstall entry would be skipped and the uninstaller could not run.
+// Whether every destination of this package fits the path limit and the
+// uninstall key fits its buffer: without the key the rights check and the
+// uninstall entry would be skipped and the uninstaller could not run.
 static bool DestinationsFit() {
-  char path[kMaxPath];
-  if (!UninstallKeyForSaverFile(path, kMaxKey, g_saverFile)) return false;
-  static const char kLongestName[kEntryNameField] = {'.', 'X', 'X', 'X', 'X', 'X', 'X', 'X',
-                                                     'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
-  if (!BuildSaverPath() || !BuildSaverFolder(false)) return false;
-  for (unsigned i = 1; i <= 3; ++i)
-    if (!MakeInstalledPath(path, sizeof path, i, "", g_saverFolder, g_saverName, kLongestName))
-      return false;
-  return StrCopy(path, sizeof path, g_saverFolder) && StrAppend(path, sizeof path, kLogFileName);
+  char key[kMaxKey];
+  PackageFile file;
+  DirectoryHeader header;
+  return UninstallKeyForSaverFile(key, sizeof key, g_saverFile) && BuildSaverPath() &&
+         BuildSaverFolder(false) && file.Open() &&
+         ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &header) &&
+         InstalledPathsFit(file.Source(), header, g_saverFolder, g_saverName);
+}
+
+// Whether the package's names stay plain file names inside the installation's
+// folders. An unreadable directory has no saver name and fails as well.
+static bool PackageNamesSafe() {
+  PackageFile file;
+  DirectoryHeader header;
+  return file.Open() && ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &header) &&
+         PackageNamesValid(file.Source(), header);
 }
 
 static void AppendLogLine(HANDLE log, const char* path) {
@@ -288,6 +297,12 @@ static void StartUninstaller() {
 }
 
 static void Sequence(HWND mainWnd) {
+  // A name that leads outside the installation's folders or into its log is
+  // refused before any question, in silent mode too.
+  if (!PackageNamesSafe()) {
+    MessageBoxA(nullptr, kDamagedText, "Error!!!", MB_OK);
+    return;
+  }
   if (!CheckExistingSaver()) return;
   DWORD required = 0;
   if (!CheckDiskSpace(&required)) return;

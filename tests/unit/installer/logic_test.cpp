@@ -115,6 +115,22 @@ TEST(DiskSpace, FreeMustExceedTheRequiredKilobytes) {
   EXPECT_EQ(KilobytesFromClusters(64, 4096, 0xFFFFFFFFu), static_cast<uint32_t>((64ull * 4096 * 0xFFFFFFFFull) >> 10));
 }
 
+TEST(DiskSpace, QuestionNamesTheRequiredAndFreeKilobytes) {
+  char text[1024];
+  FormatDiskFullText(text, sizeof text, 1536000, 800);
+  EXPECT_STREQ(text,
+               "You will need 1,500 kilobytes free in your Windows directory to install this "
+               "screen saver.  It appears that you only have 800 kilobytes free on this drive.  "
+               "Would you like to continue the installation?");
+  // Bytes are cut to whole kilobytes; the largest figures keep their separators.
+  FormatDiskFullText(text, sizeof text, 0xFFFFFFFFu, 1234567);
+  EXPECT_NE(std::string(text).find("need 4,194,303 kilobytes"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("only have 1,234,567 kilobytes"), std::string::npos) << text;
+  FormatDiskFullText(text, sizeof text, 1023, 0);
+  EXPECT_NE(std::string(text).find("need 0 kilobytes"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("only have 0 kilobytes"), std::string::npos) << text;
+}
+
 TEST(Rights, OnlyAccessDeniedStops) {
   EXPECT_TRUE(RightsMissing(5));
   for (long r : {0L, 2L, 87L, 1314L}) EXPECT_FALSE(RightsMissing(r)) << r;

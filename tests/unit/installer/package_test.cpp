@@ -5,6 +5,7 @@
 #include <random>
 
 #include "fake_pe.h"
+#include "logic.h"
 #include "package.h"
 
 using fakepe::Bytes;
@@ -232,16 +233,99 @@ TEST(Directory, HeaderCutShortIsAFailure) {
   EXPECT_FALSE(ReadHeader(huge, &h));
 }
 
-TEST(Directory, RequiredSizeSumsUpToTheTerminator) {
+TEST(Directory, RequiredSizeSumsUpToAndIncludingTheTerminator) {
   // Stored sizes, and the unpacked size where it is not 0; the count field is not used.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 0, {Entry(1, 100, 0), Entry(2, 50, 4000)})), 4100u);
+  // The terminator (stored size 0) adds its unpacked size; entries after it do not count.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 9, {Entry(1, 100, 0), Entry(2, 0, 777), Entry(3, 5, 0)})),
-            100u);
+            877u);
   // No terminator: the list ends where the file does.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 1, {Entry(1, 7, 0)}, false)), 7u);
   // Summed modulo 2^32.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 2, {Entry(1, 0xFFFFFFF0u, 0), Entry(2, 0x20, 0)})),
             0x10u);
+}
+
+std::string Field(const char* name) {
+  PackageEntry e = Entry(0, 1, 0, "");
+  memcpy(e.name, name, strlen(name) < kEntryNameField ? strlen(name) : kEntryNameField);
+  return std::string(e.name, kEntryNameField);
+}
+
+bool NamesValid(const std::string& saverName, const std::vector<std::string>& fields) {
+  std::vector<PackageEntry> entries;
+  for (const std::string& f : fields) {
+    PackageEntry e = Entry(1, 10, 0, "");
+    memcpy(e.name, f.data(), kEntryNameField);
+    entries.push_back(e);
+  }
+  DirectoryImage d = MakeDirectory("", saverName, 0, uint16_t(fields.size()), entries);
+  DirectoryHeader h;
+  EXPECT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  return PackageNamesValid(MakeMemorySource(&mem), h);
+}
+
+TEST(Directory, PackageNamesJudgeTheTrimmedSaverNameAndTheContentFields) {
+  const std::string ok = Field(".SWF");
+  const std::vector<std::string> plain = {Field(".SCR"), Field(".DAT"), Field(".EXE"), ok};
+  EXPECT_TRUE(NamesValid("Night Sky", plain));
+  EXPECT_TRUE(NamesValid("Night Sky   ", plain)) << "trailing blanks are removed before use";
+  EXPECT_FALSE(NamesValid("   ", plain));
+  EXPECT_FALSE(NamesValid("Night Sky. ", plain)) << "a dot left at the end once trimmed";
+  EXPECT_FALSE(NamesValid("..\\..\\victim\\evil", plain));
+  // The first three fields never become names; every content field does.
+  EXPECT_TRUE(NamesValid("Night Sky", {Field("\\..\\x"), Field("a:b"), Field("*"), ok}));
+  EXPECT_FALSE(NamesValid("Night Sky", {ok, ok, ok, ok, Field("\\..\\..\\x")}));
+  EXPECT_FALSE(NamesValid("Night Sky", {ok, ok, ok, Field(".SWF\r\n\\victim")}));
+  // Entries after the terminator are not part of the package.
+  DirectoryImage d = MakeDirectory("", "Night Sky", 0, 5, {Entry(1, 10, 0), Entry(1, 10, 0),
+                                                          Entry(1, 10, 0), Entry(1, 0, 0),
+                                                          Entry(1, 10, 0, "\\x")});
+  DirectoryHeader h;
+  ASSERT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  EXPECT_TRUE(PackageNamesValid(MakeMemorySource(&mem), h));
+}
+
+// The saver folder of a name under a common-data base of `base` characters.
+std::string FolderUnder(size_t base, const std::string& name) {
+  return "C:\\" + std::string(base - 3, 'B') + "\\Tarnwick LLC\\Moonvale\\" + name + "\\";
+}
+
+bool PathsFit(const std::string& folder, const std::string& name,
+              const std::vector<PackageEntry>& entries) {
+  DirectoryImage d = MakeDirectory("", name, 0, uint16_t(entries.size()), entries);
+  DirectoryHeader h;
+  EXPECT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  return InstalledPathsFit(MakeMemorySource(&mem), h, folder.c_str(), name.c_str());
+}
+
+TEST(Directory, InstalledPathsFitJudgesThePackagesOwnContentNames) {
+  const std::vector<PackageEntry> fixed = {Entry(1, 10, 0), Entry(1, 10, 0), Entry(1, 10, 0)};
+  std::vector<PackageEntry> movie = fixed, longName = fixed, two = fixed;
+  movie.push_back(Entry(1, 10, 0, ".SWF"));
+  longName.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
+  two.push_back(Entry(1, 10, 0, ".SWF"));
+  two.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
+  // The folder takes base + 24 + name characters; "UNINSTAL.EXE" and "FILE0000.SWF" add 12,
+  // a full name field "FILE0000" + 15. With base 222 and a one-letter name both end at
+  // character 259; the full name field passes the limit from base 212 on.
+  const std::string name = "A";
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, fixed));
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, longName));
+  EXPECT_TRUE(PathsFit(FolderUnder(211, name), name, longName));
+  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, two)) << "every content entry counts";
+  // Without content entries the uninstaller still sets the limit.
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, {Entry(1, 10, 0)}));
+  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, {Entry(1, 10, 0)}));
+  // A long saver name: its data file ("<name>.dat") is the longest path.
+  std::string longSaver(100, 'N');
+  EXPECT_TRUE(PathsFit(FolderUnder(31, longSaver), longSaver, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(32, longSaver), longSaver, movie));
 }
 
 // ---- stored-entry copy -------------------------------------------------------
