@@ -98,13 +98,14 @@ static bool BuildSaverFolder(bool create) {
   bool fallback = false;
   if (!GetCommonDataBase(base, sizeof base, &fallback)) return false;
   if (fallback && create) {
-    // Windows directory + "All Users" + "Application Data": make both levels.
+    // Windows directory + "All Users" + "Application Data": make the first level.
     char allUsers[kMaxPath];
     StrCopy(allUsers, sizeof allUsers, base);
     if (char* last = const_cast<char*>(LastBackslash(allUsers))) *last = '\0';
     CreateDirectoryA(allUsers, nullptr);
-    CreateDirectoryA(base, nullptr);
   }
+  // The shell's folder may not exist yet either (its lookup then answers S_FALSE).
+  if (create) CreateDirectoryA(base, nullptr);
   char level[kMaxPath];
   if (!StrCopy(level, sizeof level, base) || !PathAppend(level, sizeof level, kCompanyFolder))
     return false;

@@ -151,6 +151,32 @@ E2E_TEST(PackageWithoutMovieNeedsNoFlashVersion) {
   E2E_CHECK(!FileExists(InSaverFolder("FILE0000.SWF")));
 }
 
+// The shell's lookup may answer S_FALSE, a success code, for a common data
+// folder that does not exist yet: the installer uses that folder (making it)
+// instead of falling back to the Windows directory.
+E2E_TEST(CommonDataFolderThatDoesNotExistYetIsUsedAndMade) {
+  Reset();
+  RegisterFlash("flashver6");
+  const std::string dll = WindowsDir() + "\\system32\\shfolder.dll", saved = dll + ".saved";
+  E2E_REQUIRE(CopyFileTo(dll, saved));
+  E2E_REQUIRE(CopyFileTo(BinFile("tests/e2e/installer/shfolder_sfalse.dll"), dll));
+  WriteRegSz(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", "shfolder", "native");
+  Process p = StartInstaller("plain", "/s");
+  bool ended = p.Wait(60000);
+  DeleteRegTree(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides");
+  CopyFileTo(saved, dll);
+  E2E_REQUIRE(ended) << DescribeScreen();
+  const std::string folder = "C:\\mvlf-common\\Tarnwick LLC\\Moonvale\\Night Sky";
+  E2E_CHECK(FileExists(folder + "\\UNINSTAL.EXE"));
+  E2E_CHECK(FileExists(folder + "\\FILE0000.SWF"));
+  E2E_CHECK(ReadFileText(folder + "\\INSTALL.LOG").find(folder + "\\Night Sky.dat\r\n") !=
+            std::string::npos)
+      << ReadFileText(folder + "\\INSTALL.LOG");
+  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation").AsString(), folder);
+  E2E_CHECK(!DirExists(WindowsDir() + "\\All Users")) << "fell back to the Windows directory";
+  RemoveTree("C:\\mvlf-common");
+}
+
 }  // namespace
 
 int main(int argc, char** argv) { return RunAll(argc, argv); }
