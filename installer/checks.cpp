@@ -6,7 +6,7 @@
 #include "installer.h"
 // after <windows.h>
 #include <shellapi.h>
-#include "logic.h"
+#include "install_rules.h"
 
 static const char kFlashPlayerURL[] = MVLF_FLASH_PLAYER_URL;
 static const char kDirectXURL[] = MVLF_DIRECTX_URL;

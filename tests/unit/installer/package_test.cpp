@@ -4,11 +4,12 @@
 
 #include <random>
 
+#include "directory_image.h"
 #include "fake_pe.h"
-#include "logic.h"
 #include "package.h"
 
 using fakepe::Bytes;
+using namespace dirimage;
 
 namespace {
 
@@ -136,56 +137,6 @@ TEST(Locator, RandomCorruptionNeverReadsOutOfBounds) {
   }
 }
 
-// A directory at `base` of a buffer: licence, name, DirectX word, count, entries.
-struct DirectoryImage {
-  Bytes bytes;
-  uint32_t base;
-};
-
-DirectoryImage MakeDirectory(const std::string& licence, const std::string& name, uint32_t directX,
-                             uint16_t count, const std::vector<PackageEntry>& entries,
-                             bool terminator = true) {
-  DirectoryImage d;
-  d.base = 100;
-  Bytes& b = d.bytes;
-  b.assign(d.base, 0x55);
-  fakepe::Put16(b, b.size(), uint32_t(licence.size()));
-  b.insert(b.end(), licence.begin(), licence.end());
-  Bytes field(kSaverNameField, 0);
-  memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-  b.insert(b.end(), field.begin(), field.end());
-  size_t at = b.size();
-  fakepe::Put32(b, at, directX);
-  fakepe::Put32(b, at + 4, 0x00FF0000u);
-  fakepe::Put32(b, at + 8, 0);
-  fakepe::Put16(b, at + 12, 0);
-  fakepe::Put16(b, at + 14, count);
-  for (const PackageEntry& e : entries) {
-    at = b.size();
-    fakepe::Put32(b, at, e.offset);
-    fakepe::Put32(b, at + 4, e.storedSize);
-    fakepe::Put32(b, at + 8, e.unpackedSize);
-    b.insert(b.end(), e.name, e.name + kEntryNameField);
-  }
-  if (terminator) b.resize(b.size() + kEntrySize, 0);
-  return d;
-}
-
-PackageEntry Entry(uint32_t offset, uint32_t stored, uint32_t unpacked, const char* name = ".SWF") {
-  PackageEntry e;
-  e.offset = offset;
-  e.storedSize = stored;
-  e.unpackedSize = unpacked;
-  memset(e.name, ' ', sizeof e.name);
-  memcpy(e.name, name, strlen(name));
-  return e;
-}
-
-bool ReadHeader(const DirectoryImage& d, DirectoryHeader* h) {
-  MemorySource mem = {d.bytes.data(), d.bytes.size()};
-  return ReadDirectoryHeader(MakeMemorySource(&mem), d.base, h);
-}
-
 uint32_t Required(const DirectoryImage& d) {
   MemorySource mem = {d.bytes.data(), d.bytes.size()};
   DirectoryHeader h;
@@ -248,7 +199,7 @@ TEST(Directory, RequiredSizeSumsUpToAndIncludingTheTerminator) {
 
 std::string Field(const char* name) {
   PackageEntry e = Entry(0, 1, 0, "");
-  memcpy(e.name, name, strlen(name) < kEntryNameField ? strlen(name) : kEntryNameField);
+  memcpy(e.name, name, std::min(strlen(name), size_t(kEntryNameField)));
   return std::string(e.name, kEntryNameField);
 }
 
@@ -286,46 +237,6 @@ TEST(Directory, PackageNamesJudgeTheTrimmedSaverNameAndTheContentFields) {
   ASSERT_TRUE(ReadHeader(d, &h));
   MemorySource mem = {d.bytes.data(), d.bytes.size()};
   EXPECT_TRUE(PackageNamesValid(MakeMemorySource(&mem), h));
-}
-
-// The saver folder of a name under a common-data base of `base` characters.
-std::string FolderUnder(size_t base, const std::string& name) {
-  return "C:\\" + std::string(base - 3, 'B') + "\\Tarnwick LLC\\Moonvale\\" + name + "\\";
-}
-
-bool PathsFit(const std::string& folder, const std::string& name,
-              const std::vector<PackageEntry>& entries) {
-  DirectoryImage d = MakeDirectory("", name, 0, uint16_t(entries.size()), entries);
-  DirectoryHeader h;
-  EXPECT_TRUE(ReadHeader(d, &h));
-  MemorySource mem = {d.bytes.data(), d.bytes.size()};
-  return InstalledPathsFit(MakeMemorySource(&mem), h, folder.c_str(), name.c_str());
-}
-
-TEST(Directory, InstalledPathsFitJudgesThePackagesOwnContentNames) {
-  const std::vector<PackageEntry> fixed = {Entry(1, 10, 0), Entry(1, 10, 0), Entry(1, 10, 0)};
-  std::vector<PackageEntry> movie = fixed, longName = fixed, two = fixed;
-  movie.push_back(Entry(1, 10, 0, ".SWF"));
-  longName.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
-  two.push_back(Entry(1, 10, 0, ".SWF"));
-  two.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
-  // The folder takes base + 24 + name characters; "UNINSTAL.EXE" and "FILE0000.SWF" add 12,
-  // a full name field "FILE0000" + 15. With base 222 and a one-letter name both end at
-  // character 259; the full name field passes the limit from base 212 on.
-  const std::string name = "A";
-  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, fixed));
-  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, movie));
-  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, movie));
-  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, longName));
-  EXPECT_TRUE(PathsFit(FolderUnder(211, name), name, longName));
-  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, two)) << "every content entry counts";
-  // Without content entries the uninstaller still sets the limit.
-  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, {Entry(1, 10, 0)}));
-  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, {Entry(1, 10, 0)}));
-  // A long saver name: its data file ("<name>.dat") is the longest path.
-  std::string longSaver(100, 'N');
-  EXPECT_TRUE(PathsFit(FolderUnder(31, longSaver), longSaver, movie));
-  EXPECT_FALSE(PathsFit(FolderUnder(32, longSaver), longSaver, movie));
 }
 
 // ---- stored-entry copy -------------------------------------------------------

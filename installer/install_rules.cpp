@@ -1,4 +1,4 @@
-#include "logic.h"
+#include "install_rules.h"
 
 #include <stdarg.h>
 #include <string.h>
