@@ -11,11 +11,15 @@ HMODULE LoadSystemLibrary(const char* name) {
 
 bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
   char path[MAX_PATH];
+  path[0] = '\0';
   bool found = false;
   if (HMODULE lib = LoadSystemLibrary("SHFOLDER.DLL")) {
     GetFolderPathFn fn = reinterpret_cast<GetFolderPathFn>(
         reinterpret_cast<void*>(GetProcAddress(lib, "SHGetFolderPathA")));
-    found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK && path[0] != 0;
+    // Every success code counts: S_FALSE says the folder does not exist yet,
+    // and the path it gives is still the one to make.
+    found = fn && SUCCEEDED(fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path)) &&
+            path[0] != 0;
     FreeLibrary(lib);
   }
   if (usedFallback) *usedFallback = !found;
