@@ -1,5 +1,7 @@
 # Front door: `make` sets up the machine and builds everything,
 # `make test` builds and runs every test, `make demo` shows the system at work.
+# Quiet inner makes: what is built, the size report and errors, no directory lines.
+MAKEFLAGS += --no-print-directory
 B      ?= build
 JOBS   ?= $(shell nproc)
 CMAKE  := cmake

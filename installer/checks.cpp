@@ -6,7 +6,7 @@
 #include "installer.h"
 // after <windows.h>
 #include <shellapi.h>
-#include "logic.h"
+#include "install_rules.h"
 
 static const char kFlashPlayerURL[] = MVLF_FLASH_PLAYER_URL;
 static const char kDirectXURL[] = MVLF_DIRECTX_URL;
@@ -66,12 +66,8 @@ bool CheckDiskSpace(DWORD* requiredSize) {
   if (n == 0 || n >= sizeof dir) return true;
   DWORD free = GetFreeKilobytes(dir);
   if (DiskSpaceSuffices(free, *requiredSize)) return true;
-  char need[kThousandsBuffer], have[kThousandsBuffer], text[kMessageBuffer];
-  FormatText(text, sizeof text,
-             "You will need %s kilobytes free in your Windows directory to install this screen "
-             "saver.  It appears that you only have %s kilobytes free on this drive.  Would you "
-             "like to continue the installation?",
-             FormatThousands(*requiredSize >> 10, need), FormatThousands(free, have));
+  char text[kMessageBuffer];
+  FormatDiskFullText(text, sizeof text, *requiredSize, free);
   return MessageBoxA(nullptr, text, "Disk Full", MB_OKCANCEL | MB_ICONINFORMATION) != IDCANCEL;
 }
 

@@ -1,7 +1,7 @@
 // Installer start-up: the command line, the title window over the work area
 // and its painting; the installation runs inside the window's first timer.
 #include "installer.h"
-#include "logic.h"
+#include "install_rules.h"
 
 HINSTANCE g_instance;
 bool g_silent;

@@ -6,7 +6,7 @@
 
 #include "expand.h"
 #include "installer.h"
-#include "logic.h"
+#include "install_rules.h"
 #include "record_win32.h"
 #include "resource.h"
 
@@ -22,6 +22,9 @@ static HWND g_installDlg;
 
 static const char kTooLongText[] =
     "The name of this screen saver is too long to install it on this system.";
+static const char kDamagedText[] =
+    "The installation file is damaged: it names files that cannot be installed safely.  "
+    "Please obtain a new copy of this screen saver.";
 
 // Windows directory + "\" when needed + saver file name; false when it does not fit.
 static bool BuildSaverPath() {
@@ -48,7 +51,10 @@ static INT_PTR EndOnOkOrCancel(HWND dlg, WPARAM id) {
   return TRUE;
 }
 
-bool InstallCheckpoint() {
+// The check of the copy loops: serves waiting messages (the dialog's Cancel,
+// the abort question, the title window's painting) and answers true (stop)
+// once an abort is requested, except while the uninstaller is copied.
+static bool InstallCheckpoint() {
   MSG msg;
   while (PeekMessageA(&msg, nullptr, 0, 0, PM_REMOVE)) {
     if (!IsDialogMessageA(g_installDlg, &msg)) {
@@ -95,13 +101,14 @@ static bool BuildSaverFolder(bool create) {
   bool fallback = false;
   if (!GetCommonDataBase(base, sizeof base, &fallback)) return false;
   if (fallback && create) {
-    // Windows directory + "All Users" + "Application Data": make both levels.
+    // Windows directory + "All Users" + "Application Data": make the first level.
     char allUsers[kMaxPath];
     StrCopy(allUsers, sizeof allUsers, base);
     if (char* last = const_cast<char*>(LastBackslash(allUsers))) *last = '\0';
     CreateDirectoryA(allUsers, nullptr);
-    CreateDirectoryA(base, nullptr);
   }
+  // The shell's folder may not exist yet either (its lookup then answers S_FALSE).
+  if (create) CreateDirectoryA(base, nullptr);
   char level[kMaxPath];
   if (!StrCopy(level, sizeof level, base) || !AppendPath(level, sizeof level, kCompanyFolder))
     return false;
@@ -113,49 +120,82 @@ static bool BuildSaverFolder(bool create) {
   return true;
 }
 
-// Whether every fixed destination fits the path limit (the engine, the data
-// file, the uninstaller, the log and a content file with a full name field)
-// and the uninstall key fits its buffer: without the key the rights check and
-// the uninstall entry would be skipped and the uninstaller could not run.
+// Whether every destination of this package fits the path limit and the
+// uninstall key fits its buffer: without the key the rights check and the
+// uninstall entry would be skipped and the uninstaller could not run.
 static bool DestinationsFit() {
+  char key[kMaxKey];
+  PackageFile file;
+  DirectoryHeader header;
+  return UninstallKeyForSaverFile(key, sizeof key, g_saverFile) && BuildSaverPath() &&
+         BuildSaverFolder(false) && file.Open() &&
+         ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &header) &&
+         InstalledPathsFit(file.Source(), header, g_saverFolder, g_saverName);
+}
+
+// Whether the package's names stay plain file names inside the installation's
+// folders. An unreadable directory has no saver name and fails as well.
+static bool PackageNamesSafe() {
+  PackageFile file;
+  DirectoryHeader header;
+  return file.Open() && ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &header) &&
+         PackageNamesValid(file.Source(), header);
+}
+
+// INSTALL.LOG in the saver folder, open for appending: an earlier log keeps
+// its lines and the new ones go after them.
+static HANDLE OpenInstallLog() {
   char path[kMaxPath];
-  if (!UninstallKeyForSaverFile(path, kMaxKey, g_saverFile)) return false;
-  static const char kLongestName[kEntryNameField] = {'.', 'X', 'X', 'X', 'X', 'X', 'X', 'X',
-                                                     'X', 'X', 'X', 'X', 'X', 'X', 'X', 'X'};
-  if (!BuildSaverPath() || !BuildSaverFolder(false)) return false;
-  for (unsigned i = 1; i <= 3; ++i)
-    if (!MakeInstalledPath(path, sizeof path, i, "", g_saverFolder, g_saverName, kLongestName))
-      return false;
-  return StrCopy(path, sizeof path, g_saverFolder) && StrAppend(path, sizeof path, kLogFileName);
+  StrCopy(path, sizeof path, g_saverFolder);
+  StrAppend(path, sizeof path, kLogFileName);
+  HANDLE log = CreateFileA(path, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
+                           FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (log != INVALID_HANDLE_VALUE) SetFilePointer(log, 0, nullptr, FILE_END);
+  return log;
 }
 
 static void AppendLogLine(HANDLE log, const char* path) {
+  if (log == INVALID_HANDLE_VALUE) return;
   char line[kMaxPath + 3];
   int n = FormatLogLine(line, sizeof line, path);
   DWORD written;
   if (n > 0) WriteFile(log, line, static_cast<DWORD>(n), &written, nullptr);
 }
 
-static void InstallPayload(HWND dlg) {
-  if (!DestinationsFit()) {
-    MessageBoxA(nullptr, kTooLongText, "Error!!!", MB_OK);
-    EndDialog(dlg, 2);
-    return;
-  }
-  if (!CheckAdminRights(g_saverFile)) {
-    EndDialog(dlg, 2);
-    return;
-  }
-  BuildSaverPath();
-  BuildSaverFolder(true);
+// Where entry `index` goes: the saver path for the engine, the saver folder
+// for the rest. False when the path does not fit.
+static bool EntryDestination(unsigned index, const PackageEntry& entry, char* out) {
+  if (index == 0) return StrCopy(out, kMaxPath, g_saverPath);
+  return MakeInstalledPath(out, kMaxPath, index, "", g_saverFolder, g_saverName, entry.name);
+}
 
-  char logPath[kMaxPath];
-  StrCopy(logPath, sizeof logPath, g_saverFolder);
-  StrAppend(logPath, sizeof logPath, kLogFileName);
-  HANDLE log = CreateFileA(logPath, GENERIC_WRITE, FILE_SHARE_READ, nullptr, OPEN_ALWAYS,
-                           FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (log != INVALID_HANDLE_VALUE) SetFilePointer(log, 0, nullptr, FILE_END);
+// One entry: the uninstall entry just before the uninstaller's copy (which no
+// abort cuts short), the copy or expansion, its log line, and the movie path.
+// An expansion leaves the directory file closed: the expander reads the
+// installer file itself.
+static void InstallEntry(PackageFile& file, unsigned index, const PackageEntry& entry,
+                         char* buffer, HANDLE log) {
+  g_uninstallerEntry = false;
+  char destination[kMaxPath];
+  bool named = EntryDestination(index, entry, destination);
+  if (index == 2) {
+    g_uninstallerEntry = true;
+    if (named) WriteUninstallEntry(destination);
+  }
+  if (!named) return;
+  if (entry.unpackedSize != 0) {
+    file.Close();
+    ExpandEntry(entry.offset, entry.unpackedSize, entry.storedSize, destination,
+                InstallCheckpoint);
+  } else {
+    CopyStoredEntry(file, entry, destination, InstallCheckpoint, buffer);
+  }
+  AppendLogLine(log, destination);
+  if (!g_abortRequested && index >= 3) StrCopy(g_moviePath, sizeof g_moviePath, destination);
+}
 
+// Every entry of the directory in order, up to the terminator.
+static void InstallEntries(HANDLE log) {
   char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kCopyBlock));
   PackageFile file;
   DirectoryHeader header;
@@ -168,43 +208,45 @@ static void InstallPayload(HWND dlg) {
     more = ReadEntry(file.Source(), at, &entry);
   }
   for (unsigned index = 0; more && entry.storedSize != 0; ++index) {
-    g_uninstallerEntry = false;
-    char destination[kMaxPath];
     uint32_t next;
-    bool named = MakeInstalledPath(destination, sizeof destination, index, "", g_saverFolder,
-                                   g_saverName, entry.name);
-    if (index == 0) named = StrCopy(destination, sizeof destination, g_saverPath);
-    if (index == 2) {
-      g_uninstallerEntry = true;
-      WriteUninstallEntry(destination);
-    }
     if (!NextEntryOffset(at, &next)) break;
-    if (named) {
-      if (entry.unpackedSize != 0) {
-        // The expander reads the installer file itself.
-        file.Close();
-        ExpandEntry(entry.offset, entry.unpackedSize, entry.storedSize, destination);
-      } else {
-        CopyStoredEntry(file, entry, destination, InstallCheckpoint, buffer);
-      }
-      if (log != INVALID_HANDLE_VALUE) AppendLogLine(log, destination);
-      if (!g_abortRequested && index >= 3)
-        StrCopy(g_moviePath, sizeof g_moviePath, destination);
-    }
+    InstallEntry(file, index, entry, buffer, log);
     if (!file.IsOpen() && !file.Open()) break;
     at = next;
     more = ReadEntry(file.Source(), at, &entry);
   }
   g_uninstallerEntry = false;
   if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
-  file.Close();
-  if (log != INVALID_HANDLE_VALUE) CloseHandle(log);
+}
 
+// Makes the new saver the system's screen saver (also after an abort).
+static void SelectSaver() {
   char shortPath[kMaxPath];
   DWORD n = GetShortPathNameA(g_saverPath, shortPath, sizeof shortPath);
   WritePrivateProfileStringA("boot", "SCRNSAVE.EXE",
                              n != 0 && n < sizeof shortPath ? shortPath : g_saverPath, "system.ini");
   SystemParametersInfoA(SPI_SETSCREENSAVEACTIVE, TRUE, nullptr, SPIF_UPDATEINIFILE);
+}
+
+// The work of the "Installing" dialog; ends it with 1, or with 2 when the
+// package cannot be installed here or the rights are missing.
+static void InstallPayload(HWND dlg) {
+  if (!DestinationsFit()) {
+    MessageBoxA(nullptr, kTooLongText, "Error!!!", MB_OK);
+    EndDialog(dlg, 2);
+    return;
+  }
+  if (!CheckAdminRights(g_saverFile)) {
+    EndDialog(dlg, 2);
+    return;
+  }
+  BuildSaverPath();
+  BuildSaverFolder(true);
+  {
+    FileHandle log(OpenInstallLog());
+    InstallEntries(log.Get());
+  }
+  SelectSaver();
   EndDialog(dlg, 1);
 }
 
@@ -288,6 +330,12 @@ static void StartUninstaller() {
 }
 
 static void Sequence(HWND mainWnd) {
+  // A name that leads outside the installation's folders or into its log is
+  // refused before any question, in silent mode too.
+  if (!PackageNamesSafe()) {
+    MessageBoxA(nullptr, kDamagedText, "Error!!!", MB_OK);
+    return;
+  }
   if (!CheckExistingSaver()) return;
   DWORD required = 0;
   if (!CheckDiskSpace(&required)) return;

@@ -14,6 +14,27 @@ const char kUninstallerFileName[] = "UNINSTAL.EXE";
 const char kEngineExtension[] = ".scr";
 const char kDataExtension[] = ".dat";
 
+static bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
+
+// A character that a file name cannot hold or that would lead elsewhere.
+static bool IsForbiddenInName(char c) {
+  return IsControl(static_cast<unsigned char>(c)) || strchr("\\/:*?\"<>|", c) != nullptr;
+}
+
+bool IsValidSaverName(const char* saverName) {
+  size_t n = strlen(saverName);
+  if (n == 0 || saverName[n - 1] == ' ' || saverName[n - 1] == '.') return false;
+  for (size_t i = 0; i < n; ++i)
+    if (IsForbiddenInName(saverName[i])) return false;
+  return true;
+}
+
+bool IsValidEntryNameField(const char* nameField) {
+  for (int i = 0; i < kEntryNameUsed && nameField[i] != '\0'; ++i)
+    if (IsForbiddenInName(nameField[i])) return false;
+  return true;
+}
+
 // Builds into a scratch buffer so that a failure leaves out untouched.
 static bool Commit(char* out, size_t cap, const char* built) { return StrCopy(out, cap, built); }
 
@@ -60,7 +81,7 @@ bool MakeInstalledPath(char* out, size_t cap, unsigned index, const char* window
       memcpy(p, "FILE", 4);
       p += 4;
       while (len > 0) *p++ = digits[--len];
-      for (int i = 0; i < 15 && nameField && nameField[i] != '\0'; ++i) *p++ = nameField[i];
+      for (int i = 0; i < kEntryNameUsed && nameField && nameField[i] != '\0'; ++i) *p++ = nameField[i];
       *p = '\0';
       TrimTrailingBlanks(name);
       break;
@@ -109,8 +130,6 @@ int FormatLogLine(char* out, size_t cap, const char* path) {
   out[n + 2] = '\0';
   return static_cast<int>(n + 2);
 }
-
-static bool IsControl(unsigned char c) { return c < 0x20 || c == 0x7F; }
 
 int ReadLogLineFrom(ReadByteFn readByte, void* ctx, char* buf, int size) {
   if (size <= 0) return 0;

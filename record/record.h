@@ -6,7 +6,11 @@
 
 #include "win32/text.h"
 
-enum { kMaxPath = 260, kMaxKey = 256 };
+enum {
+  kMaxPath = 260,
+  kMaxKey = 256,
+  kEntryNameUsed = 15,  // characters of an entry's 16-byte name field that its file name uses
+};
 
 extern const char kUninstallRoot[];   // under HKEY_LOCAL_MACHINE
 extern const char kSettingsRoot[];    // under HKEY_CURRENT_USER, no trailing "\"
@@ -23,6 +27,16 @@ extern const char kDataExtension[];    // ".dat"
 bool MakeFallbackCommonBase(char* out, size_t cap, const char* windowsDir);
 // Common-data base + "Tarnwick LLC" + "Moonvale" + saver name, ending with "\".
 bool MakeSaverFolder(char* out, size_t cap, const char* commonBase, const char* saverName);
+
+// Names from a package become file, folder and key names: they must stay
+// plain names inside the folders the installation makes. A saver name (as
+// used, trailing blanks already removed) is refused when it is empty, ends
+// with a blank or a dot, or holds a control character or one of \ / : * ? " < > |.
+bool IsValidSaverName(const char* saverName);
+// A content entry's 16-byte name field, as far as the installed name uses it
+// (its first 15 characters, up to a NUL): refused when it holds a control
+// character or one of \ / : * ? " < > |.
+bool IsValidEntryNameField(const char* nameField);
 
 // Destination of payload entry `index` (0 engine, 1 data file, 2 uninstaller,
 // 3.. content files). nameField is the entry's 16-byte name field, which need

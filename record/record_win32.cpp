@@ -6,12 +6,16 @@ typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 
 bool GetCommonDataBase(char* out, size_t cap, bool* usedFallback) {
   char path[MAX_PATH];
+  path[0] = '\0';
   bool found = false;
   {
     Library lib(LoadSystemLibrary("SHFOLDER.DLL"));
     if (lib.Ok()) {
       GetFolderPathFn fn = BindProc<GetFolderPathFn>(lib.Get(), "SHGetFolderPathA");
-      found = fn && fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path) == S_OK && path[0] != 0;
+      // Every success code counts: S_FALSE says the folder does not exist yet,
+      // and the path it gives is still the one to make.
+      found = fn && SUCCEEDED(fn(nullptr, 0x23 /* CSIDL_COMMON_APPDATA */, nullptr, 0, path)) &&
+              path[0] != 0;
     }
   }
   if (usedFallback) *usedFallback = !found;

@@ -23,7 +23,7 @@ unsigned long WriteTo(void* handle, const unsigned char* data, unsigned long cou
 }  // namespace
 
 int ExpandEntry(unsigned long offset, unsigned long unpackedSize, unsigned long storedSize,
-                const char* destination) {
+                const char* destination, bool (*check)()) {
   char path[MAX_PATH];
   DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
   if (n == 0 || n >= sizeof path) return 0;
@@ -46,7 +46,7 @@ int ExpandEntry(unsigned long offset, unsigned long unpackedSize, unsigned long 
     lzhuf::Input src = {ReadFrom, in.Get()};
     lzhuf::Output dst = {WriteTo, out.Get()};
     lzhuf::End end;
-    lzhuf::Expand(src, dst, unpackedSize, storedSize, InstallCheckpoint, &end);
+    lzhuf::Expand(src, dst, unpackedSize, storedSize, check, &end);
     // A file that takes less than a whole block (disk full) ends the installer
     // at once, leaving the installation unfinished.
     if (end == lzhuf::kShortWrite) ExitProcess(0);

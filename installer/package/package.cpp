@@ -2,6 +2,8 @@
 
 #include <string.h>
 
+#include "record.h"
+
 uint16_t GetU16(const void* p) {
   const uint8_t* b = static_cast<const uint8_t*>(p);
   return static_cast<uint16_t>(b[0] | b[1] << 8);
@@ -145,11 +147,25 @@ bool NextEntryOffset(uint32_t at, uint32_t* next) { return At(at, kEntrySize, ne
 uint32_t RequiredSize(const ByteSource& src, const DirectoryHeader& header) {
   uint32_t sum = 0, at = header.entriesOffset;
   PackageEntry e;
-  while (ReadEntry(src, at, &e) && e.storedSize != 0) {
+  while (ReadEntry(src, at, &e)) {
     sum += e.unpackedSize != 0 ? e.unpackedSize : e.storedSize;
-    if (!NextEntryOffset(at, &at)) break;
+    if (e.storedSize == 0 || !NextEntryOffset(at, &at)) break;
   }
   return sum;
+}
+
+bool PackageNamesValid(const ByteSource& src, const DirectoryHeader& header) {
+  char name[kSaverNameField];
+  memcpy(name, header.saverName, sizeof name);
+  TrimTrailingBlanks(name);
+  if (!IsValidSaverName(name)) return false;
+  uint32_t at = header.entriesOffset;
+  PackageEntry e;
+  for (unsigned index = 0; ReadEntry(src, at, &e) && e.storedSize != 0; ++index) {
+    if (index >= 3 && !IsValidEntryNameField(e.name)) return false;
+    if (!NextEntryOffset(at, &at)) break;
+  }
+  return true;
 }
 
 uint32_t CopyStoredBytes(const ByteSource& src, uint32_t offset, uint32_t storedSize,

@@ -76,10 +76,17 @@ bool ReadEntry(const ByteSource& src, uint32_t at, PackageEntry* out);
 // Offset of the entry after the one at `at`; false when it would pass 4 GiB.
 bool NextEntryOffset(uint32_t at, uint32_t* next);
 
-// Bytes the installed files take: the unpacked size of each compressed entry
-// and the stored size of each stored one, summed modulo 2^32 up to the first
-// entry with stored size 0 (or the first entry that cannot be read).
+// Bytes the installed files take: the unpacked size of each entry where it
+// is not 0 and its stored size otherwise, summed modulo 2^32 over every entry
+// up to and including the terminator (the first entry with stored size 0,
+// which adds its unpacked size). A list cut short by the end of the file ends
+// with its last whole entry.
 uint32_t RequiredSize(const ByteSource& src, const DirectoryHeader& header);
+
+// Whether the package's names may become paths: its saver name without the
+// trailing blanks, and the name field of every content entry (index 3 on)
+// before the terminator, follow the installation record's naming rules.
+bool PackageNamesValid(const ByteSource& src, const DirectoryHeader& header);
 
 // Copies storedSize bytes from `offset` in 2,048-byte blocks through write;
 // check runs after the first block and each time the running total passes a

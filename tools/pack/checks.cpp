@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "logic.h"
+#include "install_rules.h"
 #include "record.h"
 #include "swf.h"
 
@@ -105,6 +105,9 @@ std::vector<std::string> SaverNameProblems(const std::string& name) {
   if (!SaverNameFits(name, kLayoutXp) || !SaverNameFits(name, kLayoutVista))
     out.push_back("the saver name has " + std::to_string(name.size()) +
                   " characters, too many for the installer's paths and keys: " + SaverNameLimitText());
+  // The installer's own rule is the last word: nothing it refuses may pass here.
+  if (out.empty() && !IsValidSaverName(name.c_str()))
+    out.push_back("the saver name \"" + name + "\" is refused by the installer");
   return out;
 }
 
@@ -114,6 +117,10 @@ std::vector<std::string> SuffixProblems(const std::string& suffix) {
     out.push_back("the name suffix \"" + suffix + "\" has " + std::to_string(suffix.size()) +
                   " characters; the installer uses at most 15");
   CharacterProblems(suffix, ("the name suffix \"" + suffix + "\"").c_str(), &out);
+  char field[kEntryNameField] = {};
+  memcpy(field, suffix.data(), suffix.size() < sizeof field - 1 ? suffix.size() : sizeof field - 1);
+  if (out.empty() && !IsValidEntryNameField(field))
+    out.push_back("the name suffix \"" + suffix + "\" is refused by the installer");
   return out;
 }
 

@@ -3,6 +3,7 @@
 // the screen saver selection, and the Flash Player messages that silent mode
 // still shows.
 #include "install_fixture.h"
+#include "package_edit.h"
 
 using namespace e2e;
 using namespace inst;
@@ -149,6 +150,90 @@ E2E_TEST(PackageWithoutMovieNeedsNoFlashVersion) {
   E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")),
          EnginePath() + "\r\n" + f + "Night Sky.dat\r\n" + f + "UNINSTAL.EXE\r\n");
   E2E_CHECK(!FileExists(InSaverFolder("FILE0000.SWF")));
+}
+
+// The stand-in SHFOLDER.DLL in place of the system's for the life of the object.
+class CommonDataStandIn {
+ public:
+  explicit CommonDataStandIn(const std::string& folder) {
+    SetEnvironmentVariableA("MVLF_COMMON_DATA", folder.c_str());
+    ok_ = CopyFileTo(dll_, saved_) &&
+          CopyFileTo(BinFile("tests/e2e/installer/shfolder_sfalse.dll"), dll_) &&
+          WriteRegSz(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides", "shfolder", "native");
+  }
+  ~CommonDataStandIn() {
+    DeleteRegTree(HKEY_CURRENT_USER, "Software\\Wine\\DllOverrides");
+    CopyFileTo(saved_, dll_);
+    SetEnvironmentVariableA("MVLF_COMMON_DATA", nullptr);
+  }
+  bool Ok() const { return ok_; }
+
+ private:
+  std::string dll_ = WindowsDir() + "\\system32\\shfolder.dll", saved_ = dll_ + ".saved";
+  bool ok_;
+};
+
+// The shell's lookup may answer S_FALSE, a success code, for a common data
+// folder that does not exist yet: the installer uses that folder (making it)
+// instead of falling back to the Windows directory.
+E2E_TEST(CommonDataFolderThatDoesNotExistYetIsUsedAndMade) {
+  Reset();
+  RegisterFlash("flashver6");
+  const std::string folder = "C:\\mvlf-common\\Tarnwick LLC\\Moonvale\\Night Sky";
+  {
+    CommonDataStandIn standIn("C:\\mvlf-common");
+    E2E_REQUIRE(standIn.Ok());
+    Process p = StartInstaller("plain", "/s");
+    E2E_REQUIRE(p.Wait(60000)) << DescribeScreen();
+  }
+  E2E_CHECK(FileExists(folder + "\\UNINSTAL.EXE"));
+  E2E_CHECK(FileExists(folder + "\\FILE0000.SWF"));
+  E2E_CHECK(ReadFileText(folder + "\\INSTALL.LOG").find(folder + "\\Night Sky.dat\r\n") !=
+            std::string::npos)
+      << ReadFileText(folder + "\\INSTALL.LOG");
+  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, "InstallLocation").AsString(), folder);
+  E2E_CHECK(!DirExists(WindowsDir() + "\\All Users")) << "fell back to the Windows directory";
+  RemoveTree("C:\\mvlf-common");
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+}
+
+// The path limit is judged on the package's own destinations. Under a common
+// data folder of 210 characters "Night Sky.dat" ends at character 256 and the
+// content files "FILE0000.SWF" and "FILE0001.TXT" before it, so the package
+// installs; with a content name field of 15 characters it cannot.
+E2E_TEST(PathLimitJudgesThePackagesOwnContentNames) {
+  Reset();
+  RegisterFlash("flashver6");
+  std::string base = "C:\\" + std::string(120, 'a') + "\\" + std::string(210 - 124, 'b');
+  E2E_REQUIRE_EQ(base.size(), size_t(210));
+  MakeDirs(base);
+  PackageEdit longName;
+  longName.entry = 3;
+  longName.nameField = ".ABCDEFGHIJKLMNO";
+  E2E_REQUIRE(MakeEditedPackage("plain", "longcontent", longName));
+  const std::string folder = base + "\\Tarnwick LLC\\Moonvale\\Night Sky";
+  CommonDataStandIn standIn(base);
+  E2E_REQUIRE(standIn.Ok());
+  {
+    Process p = StartInstaller("plain", "/s");
+    E2E_REQUIRE(p.Wait(60000)) << DescribeScreen();
+    E2E_CHECK(FileExists(folder + "\\Night Sky.dat"));
+    E2E_CHECK(FileExists(folder + "\\FILE0001.TXT"));
+  }
+  RemoveTree(base + "\\Tarnwick LLC");
+  DeleteFileA(EnginePath().c_str());
+  DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstallKey);
+  {
+    Process p = StartInstaller("longcontent", "/s");
+    HWND box = WaitBox(p, "Error!!!");
+    E2E_REQUIRE(box) << "no refusal\n" << DescribeScreen();
+    E2E_EQ(MessageBoxText(box), "The name of this screen saver is too long to install it on this system.");
+    PressButton(box, IDOK);
+    E2E_REQUIRE(p.Wait(20000));
+    E2E_CHECK(!DirExists(base + "\\Tarnwick LLC") && !FileExists(EnginePath()))
+        << "the refused package wrote files";
+  }
+  RemoveTree("C:\\" + std::string(120, 'a'));
 }
 
 }  // namespace

@@ -4,10 +4,12 @@
 
 #include <random>
 
+#include "directory_image.h"
 #include "fake_pe.h"
 #include "package.h"
 
 using fakepe::Bytes;
+using namespace dirimage;
 
 namespace {
 
@@ -135,56 +137,6 @@ TEST(Locator, RandomCorruptionNeverReadsOutOfBounds) {
   }
 }
 
-// A directory at `base` of a buffer: licence, name, DirectX word, count, entries.
-struct DirectoryImage {
-  Bytes bytes;
-  uint32_t base;
-};
-
-DirectoryImage MakeDirectory(const std::string& licence, const std::string& name, uint32_t directX,
-                             uint16_t count, const std::vector<PackageEntry>& entries,
-                             bool terminator = true) {
-  DirectoryImage d;
-  d.base = 100;
-  Bytes& b = d.bytes;
-  b.assign(d.base, 0x55);
-  fakepe::Put16(b, b.size(), uint32_t(licence.size()));
-  b.insert(b.end(), licence.begin(), licence.end());
-  Bytes field(kSaverNameField, 0);
-  memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-  b.insert(b.end(), field.begin(), field.end());
-  size_t at = b.size();
-  fakepe::Put32(b, at, directX);
-  fakepe::Put32(b, at + 4, 0x00FF0000u);
-  fakepe::Put32(b, at + 8, 0);
-  fakepe::Put16(b, at + 12, 0);
-  fakepe::Put16(b, at + 14, count);
-  for (const PackageEntry& e : entries) {
-    at = b.size();
-    fakepe::Put32(b, at, e.offset);
-    fakepe::Put32(b, at + 4, e.storedSize);
-    fakepe::Put32(b, at + 8, e.unpackedSize);
-    b.insert(b.end(), e.name, e.name + kEntryNameField);
-  }
-  if (terminator) b.resize(b.size() + kEntrySize, 0);
-  return d;
-}
-
-PackageEntry Entry(uint32_t offset, uint32_t stored, uint32_t unpacked, const char* name = ".SWF") {
-  PackageEntry e;
-  e.offset = offset;
-  e.storedSize = stored;
-  e.unpackedSize = unpacked;
-  memset(e.name, ' ', sizeof e.name);
-  memcpy(e.name, name, strlen(name));
-  return e;
-}
-
-bool ReadHeader(const DirectoryImage& d, DirectoryHeader* h) {
-  MemorySource mem = {d.bytes.data(), d.bytes.size()};
-  return ReadDirectoryHeader(MakeMemorySource(&mem), d.base, h);
-}
-
 uint32_t Required(const DirectoryImage& d) {
   MemorySource mem = {d.bytes.data(), d.bytes.size()};
   DirectoryHeader h;
@@ -232,16 +184,59 @@ TEST(Directory, HeaderCutShortIsAFailure) {
   EXPECT_FALSE(ReadHeader(huge, &h));
 }
 
-TEST(Directory, RequiredSizeSumsUpToTheTerminator) {
+TEST(Directory, RequiredSizeSumsUpToAndIncludingTheTerminator) {
   // Stored sizes, and the unpacked size where it is not 0; the count field is not used.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 0, {Entry(1, 100, 0), Entry(2, 50, 4000)})), 4100u);
+  // The terminator (stored size 0) adds its unpacked size; entries after it do not count.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 9, {Entry(1, 100, 0), Entry(2, 0, 777), Entry(3, 5, 0)})),
-            100u);
+            877u);
   // No terminator: the list ends where the file does.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 1, {Entry(1, 7, 0)}, false)), 7u);
   // Summed modulo 2^32.
   EXPECT_EQ(Required(MakeDirectory("", "N", 0, 2, {Entry(1, 0xFFFFFFF0u, 0), Entry(2, 0x20, 0)})),
             0x10u);
+}
+
+std::string Field(const char* name) {
+  PackageEntry e = Entry(0, 1, 0, "");
+  memcpy(e.name, name, std::min(strlen(name), size_t(kEntryNameField)));
+  return std::string(e.name, kEntryNameField);
+}
+
+bool NamesValid(const std::string& saverName, const std::vector<std::string>& fields) {
+  std::vector<PackageEntry> entries;
+  for (const std::string& f : fields) {
+    PackageEntry e = Entry(1, 10, 0, "");
+    memcpy(e.name, f.data(), kEntryNameField);
+    entries.push_back(e);
+  }
+  DirectoryImage d = MakeDirectory("", saverName, 0, uint16_t(fields.size()), entries);
+  DirectoryHeader h;
+  EXPECT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  return PackageNamesValid(MakeMemorySource(&mem), h);
+}
+
+TEST(Directory, PackageNamesJudgeTheTrimmedSaverNameAndTheContentFields) {
+  const std::string ok = Field(".SWF");
+  const std::vector<std::string> plain = {Field(".SCR"), Field(".DAT"), Field(".EXE"), ok};
+  EXPECT_TRUE(NamesValid("Night Sky", plain));
+  EXPECT_TRUE(NamesValid("Night Sky   ", plain)) << "trailing blanks are removed before use";
+  EXPECT_FALSE(NamesValid("   ", plain));
+  EXPECT_FALSE(NamesValid("Night Sky. ", plain)) << "a dot left at the end once trimmed";
+  EXPECT_FALSE(NamesValid("..\\..\\victim\\evil", plain));
+  // The first three fields never become names; every content field does.
+  EXPECT_TRUE(NamesValid("Night Sky", {Field("\\..\\x"), Field("a:b"), Field("*"), ok}));
+  EXPECT_FALSE(NamesValid("Night Sky", {ok, ok, ok, ok, Field("\\..\\..\\x")}));
+  EXPECT_FALSE(NamesValid("Night Sky", {ok, ok, ok, Field(".SWF\r\n\\victim")}));
+  // Entries after the terminator are not part of the package.
+  DirectoryImage d = MakeDirectory("", "Night Sky", 0, 5, {Entry(1, 10, 0), Entry(1, 10, 0),
+                                                          Entry(1, 10, 0), Entry(1, 0, 0),
+                                                          Entry(1, 10, 0, "\\x")});
+  DirectoryHeader h;
+  ASSERT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  EXPECT_TRUE(PackageNamesValid(MakeMemorySource(&mem), h));
 }
 
 // ---- stored-entry copy -------------------------------------------------------

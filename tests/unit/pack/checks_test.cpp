@@ -7,6 +7,9 @@
 #include "fixtures.h"
 #include "lzenc.h"
 #include "lzhuf.h"
+#include "record.h"
+
+#include <string.h>
 
 namespace {
 
@@ -79,6 +82,22 @@ TEST(Suffix, AtMostFifteenFileNameCharacters) {
   EXPECT_TRUE(Reports(SuffixProblems(std::string(15, 'X')), nullptr));
   EXPECT_TRUE(Reports(SuffixProblems(std::string(16, 'X')), "at most 15"));
   EXPECT_TRUE(Reports(SuffixProblems(".A?B"), "'?'"));
+}
+
+// Every byte in every place of a name: what the installer refuses, the writer
+// refuses too, so no package it accepts stops at the user's machine.
+TEST(SaverName, NothingTheInstallerRefusesPasses) {
+  for (int c = 1; c < 256; ++c) {
+    for (const std::string& name : {std::string(1, char(c)), "A" + std::string(1, char(c)),
+                                    std::string(1, char(c)) + "A", "A" + std::string(1, char(c)) + "A"}) {
+      if (!IsValidSaverName(name.c_str()))
+        EXPECT_FALSE(SaverNameProblems(name).empty()) << "byte " << c << " in \"" << name << "\"";
+      char field[16] = {};
+      memcpy(field, name.data(), name.size());
+      if (!IsValidEntryNameField(field))
+        EXPECT_FALSE(SuffixProblems(name).empty()) << "byte " << c << " in suffix \"" << name << "\"";
+    }
+  }
 }
 
 TEST(Roles, GuiProgramsByTheirHeaders) {

@@ -72,6 +72,69 @@ TEST(RecordInstalledPath, NameFieldMayEndEarlyWithNul) {
   EXPECT_EQ(std::string(kFolder) + "FILE0000.SWF", out);
 }
 
+TEST(RecordNameRules, SaverNames) {
+  struct {
+    const char* name;
+    bool valid;
+  } cases[] = {
+      {"Night Sky", true},
+      {"Mr. Moon's Sky (2nd edition) #1 & co; 100%", true},
+      {"\x80 Sky \xE9\xFF", true},  // ANSI letters are plain characters
+      {".Night", true},
+      {"", false},
+      {" ", false},
+      {"   ", false},
+      {"Night Sky ", false},
+      {"Night Sky.", false},
+      {".", false},
+      {"..", false},
+      {"..\\..\\..\\victim\\evil", false},
+      {"Night/Sky", false},
+      {"C:Sky", false},
+      {"Night*", false},
+      {"Night?", false},
+      {"Night \"Sky\"", false},
+      {"Night<Sky", false},
+      {"Night>Sky", false},
+      {"Night|Sky", false},
+      {"Night\tSky", false},
+      {"Night\r\nSky", false},
+      {"Night\x1FSky", false},
+      {"Night\x7FSky", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(IsValidSaverName(c.name), c.valid) << "[" << c.name << "]";
+}
+
+TEST(RecordNameRules, EntryNameFields) {
+  struct {
+    const char* field;  // 16 bytes
+    bool valid;
+  } cases[] = {
+      {".SWF            ", true},
+      {"                ", true},
+      {"a b.c.d-e_f~g+h ", true},
+      {"ABCDEFGHIJKLMNO*", true},  // the 16th character never becomes part of the name
+      {".SWF\0\x01\\junk\0\0\0\0\0\0", true},  // the name ends at its NUL
+      {"\\..\\..\\..\\..\\x ", false},
+      {".SWF\r\n\\victim\\a ", false},
+      {"/x              ", false},
+      {":               ", false},
+      {"*.*             ", false},
+      {"?               ", false},
+      {"\"               ", false},
+      {"<               ", false},
+      {">               ", false},
+      {"|               ", false},
+      {".SW\tF           ", false},
+      {"ABCDEFGHIJKLMN\x7F ", false},
+  };
+  for (const auto& c : cases) {
+    char field[16];
+    memcpy(field, c.field, 16);
+    EXPECT_EQ(IsValidEntryNameField(field), c.valid) << "[" << std::string(c.field, 16) << "]";
+  }
+}
+
 TEST(RecordKeys, UninstallAndSettingsKeys) {
   char out[kMaxKey];
   ASSERT_TRUE(MakeUninstallKey(out, sizeof out, "Night Sky", false));

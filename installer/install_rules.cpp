@@ -1,4 +1,4 @@
-#include "logic.h"
+#include "install_rules.h"
 
 #include <stdarg.h>
 #include <string.h>
@@ -82,6 +82,15 @@ bool DiskSpaceSuffices(uint32_t freeKilobytes, uint32_t requiredBytes) {
 
 uint32_t KilobytesFromBytes(uint64_t bytes) { return static_cast<uint32_t>(bytes >> 10); }
 
+size_t FormatDiskFullText(char* out, size_t cap, uint32_t requiredBytes, uint32_t freeKilobytes) {
+  char need[kThousandsBuffer], have[kThousandsBuffer];
+  return FormatText(out, cap,
+                    "You will need %s kilobytes free in your Windows directory to install this "
+                    "screen saver.  It appears that you only have %s kilobytes free on this "
+                    "drive.  Would you like to continue the installation?",
+                    FormatThousands(requiredBytes >> 10, need), FormatThousands(freeKilobytes, have));
+}
+
 uint32_t KilobytesFromClusters(uint32_t sectorsPerCluster, uint32_t bytesPerSector,
                                uint32_t freeClusters) {
   return KilobytesFromBytes(static_cast<uint64_t>(sectorsPerCluster) * bytesPerSector *
@@ -122,4 +131,23 @@ DirectXAnswer DecideDirectX(bool probeSucceeded, uint32_t platformId, uint32_t m
   if (platformId == kPlatformNT && major <= 4) return kDirectXNotOffered;
   if (platformId == kPlatformWin9x && major == 4 && minor == 0) return kDirectXAskWin95;
   return kDirectXAsk;
+}
+
+bool InstalledPathsFit(const ByteSource& src, const DirectoryHeader& header,
+                       const char* saverFolder, const char* saverName) {
+  static const char kNoName[kEntryNameField] = {0};
+  char path[kMaxPath];
+  if (!MakeInstalledPath(path, sizeof path, 1, "", saverFolder, saverName, kNoName) ||
+      !MakeInstalledPath(path, sizeof path, 2, "", saverFolder, saverName, kNoName) ||
+      !StrCopy(path, sizeof path, saverFolder) || !StrAppend(path, sizeof path, kLogFileName))
+    return false;
+  uint32_t at = header.entriesOffset;
+  PackageEntry e;
+  for (unsigned index = 0; ReadEntry(src, at, &e) && e.storedSize != 0; ++index) {
+    if (index >= 3 &&
+        !MakeInstalledPath(path, sizeof path, index, "", saverFolder, saverName, e.name))
+      return false;
+    if (!NextEntryOffset(at, &at)) break;
+  }
+  return true;
 }

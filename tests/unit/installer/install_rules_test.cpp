@@ -3,7 +3,8 @@
 
 #include <string>
 
-#include "logic.h"
+#include "directory_image.h"
+#include "install_rules.h"
 #include "record.h"
 
 namespace {
@@ -115,6 +116,22 @@ TEST(DiskSpace, FreeMustExceedTheRequiredKilobytes) {
   EXPECT_EQ(KilobytesFromClusters(64, 4096, 0xFFFFFFFFu), static_cast<uint32_t>((64ull * 4096 * 0xFFFFFFFFull) >> 10));
 }
 
+TEST(DiskSpace, QuestionNamesTheRequiredAndFreeKilobytes) {
+  char text[1024];
+  FormatDiskFullText(text, sizeof text, 1536000, 800);
+  EXPECT_STREQ(text,
+               "You will need 1,500 kilobytes free in your Windows directory to install this "
+               "screen saver.  It appears that you only have 800 kilobytes free on this drive.  "
+               "Would you like to continue the installation?");
+  // Bytes are cut to whole kilobytes; the largest figures keep their separators.
+  FormatDiskFullText(text, sizeof text, 0xFFFFFFFFu, 1234567);
+  EXPECT_NE(std::string(text).find("need 4,194,303 kilobytes"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("only have 1,234,567 kilobytes"), std::string::npos) << text;
+  FormatDiskFullText(text, sizeof text, 1023, 0);
+  EXPECT_NE(std::string(text).find("need 0 kilobytes"), std::string::npos) << text;
+  EXPECT_NE(std::string(text).find("only have 0 kilobytes"), std::string::npos) << text;
+}
+
 TEST(Rights, OnlyAccessDeniedStops) {
   EXPECT_TRUE(RightsMissing(5));
   for (long r : {0L, 2L, 87L, 1314L}) EXPECT_FALSE(RightsMissing(r)) << r;
@@ -162,5 +179,50 @@ TEST(DirectX, QuestionAndPageByWindowsVersion) {
     EXPECT_EQ(DecideDirectX(c.present, c.platform, c.major, c.minor), c.answer)
         << c.platform << " " << c.major << "." << c.minor;
 }
+
+// ---- the path limit over a package's own destinations ----------------------
+
+using namespace dirimage;
+
+// The saver folder of a name under a common-data base of `base` characters.
+std::string FolderUnder(size_t base, const std::string& name) {
+  return "C:\\" + std::string(base - 3, 'B') + "\\Tarnwick LLC\\Moonvale\\" + name + "\\";
+}
+
+bool PathsFit(const std::string& folder, const std::string& name,
+              const std::vector<PackageEntry>& entries) {
+  DirectoryImage d = MakeDirectory("", name, 0, uint16_t(entries.size()), entries);
+  DirectoryHeader h;
+  EXPECT_TRUE(ReadHeader(d, &h));
+  MemorySource mem = {d.bytes.data(), d.bytes.size()};
+  return InstalledPathsFit(MakeMemorySource(&mem), h, folder.c_str(), name.c_str());
+}
+
+TEST(Directory, InstalledPathsFitJudgesThePackagesOwnContentNames) {
+  const std::vector<PackageEntry> fixed = {Entry(1, 10, 0), Entry(1, 10, 0), Entry(1, 10, 0)};
+  std::vector<PackageEntry> movie = fixed, longName = fixed, two = fixed;
+  movie.push_back(Entry(1, 10, 0, ".SWF"));
+  longName.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
+  two.push_back(Entry(1, 10, 0, ".SWF"));
+  two.push_back(Entry(1, 10, 0, ".ABCDEFGHIJKLMNO"));
+  // The folder takes base + 24 + name characters; "UNINSTAL.EXE" and "FILE0000.SWF" add 12,
+  // a full name field "FILE0000" + 15. With base 222 and a one-letter name both end at
+  // character 259; the full name field passes the limit from base 212 on.
+  const std::string name = "A";
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, fixed));
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, longName));
+  EXPECT_TRUE(PathsFit(FolderUnder(211, name), name, longName));
+  EXPECT_FALSE(PathsFit(FolderUnder(212, name), name, two)) << "every content entry counts";
+  // Without content entries the uninstaller still sets the limit.
+  EXPECT_TRUE(PathsFit(FolderUnder(222, name), name, {Entry(1, 10, 0)}));
+  EXPECT_FALSE(PathsFit(FolderUnder(223, name), name, {Entry(1, 10, 0)}));
+  // A long saver name: its data file ("<name>.dat") is the longest path.
+  std::string longSaver(100, 'N');
+  EXPECT_TRUE(PathsFit(FolderUnder(31, longSaver), longSaver, movie));
+  EXPECT_FALSE(PathsFit(FolderUnder(32, longSaver), longSaver, movie));
+}
+
 
 }  // namespace

@@ -4,6 +4,8 @@
 #include <stddef.h>
 #include <stdint.h>
 
+#include "package.h"
+
 enum { kThousandsBuffer = 14 };  // "4,294,967,295" and its NUL
 
 // Decimal text with a "," between groups of three digits from the right
@@ -37,6 +39,9 @@ bool RootPathOf(char* out, size_t cap, const char* path);
 enum { kFreeUnknown = 0xFFFFFFFFu };
 bool DiskSpaceSuffices(uint32_t freeKilobytes, uint32_t requiredBytes);
 uint32_t KilobytesFromBytes(uint64_t bytes);
+// The "Disk Full" question: the required kilobytes (required bytes >> 10) and
+// the free kilobytes, each with thousands separators.
+size_t FormatDiskFullText(char* out, size_t cap, uint32_t requiredBytes, uint32_t freeKilobytes);
 uint32_t KilobytesFromClusters(uint32_t sectorsPerCluster, uint32_t bytesPerSector,
                                uint32_t freeClusters);
 
@@ -64,3 +69,10 @@ enum DirectXAnswer { kDirectXPresent, kDirectXNotOffered, kDirectXAskWin95, kDir
 enum { kPlatformWin9x = 1, kPlatformNT = 2 };
 DirectXAnswer DecideDirectX(bool probeSucceeded, uint32_t platformId, uint32_t major,
                             uint32_t minor);
+
+// Whether every destination of the package fits the path limit: the data
+// file, the uninstaller and INSTALL.LOG in the saver folder (ending with "\"),
+// and each content entry under its own name field. The engine's path is
+// built, and judged, on its own.
+bool InstalledPathsFit(const ByteSource& src, const DirectoryHeader& header,
+                       const char* saverFolder, const char* saverName);
