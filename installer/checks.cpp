@@ -4,9 +4,12 @@
 #include <string.h>
 
 #include "installer.h"
-// after <windows.h>
-#include <shellapi.h>
 #include "install_rules.h"
+#include "win32/folders.h"
+#include "win32/handles.h"
+#include "win32/library.h"
+#include "win32/shell.h"
+#include "win32/text.h"
 
 static const char kFlashPlayerURL[] = MVLF_FLASH_PLAYER_URL;
 static const char kDirectXURL[] = MVLF_DIRECTX_URL;
@@ -18,8 +21,7 @@ static const char kFlashCaption[] = "Install Latest Flash Player";
 
 bool CheckExistingSaver() {
   char dir[kMaxPath];
-  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-  if (n == 0 || n >= sizeof dir) return true;
+  if (!GetWindowsFolder(dir, sizeof dir)) return true;
   char file[kSaverFileBuffer], path[kMaxPath];
   FormatText(file, sizeof file, "%s.SCR", g_saverName);
   // A path too long to build cannot name an existing file.
@@ -40,13 +42,12 @@ typedef BOOL(WINAPI* GetDiskFreeSpaceExFn)(LPCSTR, PULARGE_INTEGER, PULARGE_INTE
 DWORD GetFreeKilobytes(const char* path) {
   char root[32];
   if (!RootPathOf(root, sizeof root, path)) return kFreeUnknown;
-  if (HMODULE kernel = LoadLibraryA("KERNEL32.DLL")) {
-    GetDiskFreeSpaceExFn fn = reinterpret_cast<GetDiskFreeSpaceExFn>(
-        reinterpret_cast<void*>(GetProcAddress(kernel, "GetDiskFreeSpaceExA")));
+  {
+    Library kernel(LoadLibraryA("KERNEL32.DLL"));
+    GetDiskFreeSpaceExFn fn =
+        kernel.Ok() ? BindProc<GetDiskFreeSpaceExFn>(kernel.Get(), "GetDiskFreeSpaceExA") : nullptr;
     ULARGE_INTEGER avail, total, free;
-    bool ok = fn && fn(root, &avail, &total, &free);
-    FreeLibrary(kernel);
-    if (ok) return KilobytesFromBytes(avail.QuadPart);
+    if (fn && fn(root, &avail, &total, &free)) return KilobytesFromBytes(avail.QuadPart);
   }
   DWORD spc, bps, freeClusters, clusters;
   if (!GetDiskFreeSpaceA(root, &spc, &bps, &freeClusters, &clusters)) return kFreeUnknown;
@@ -62,8 +63,7 @@ bool CheckDiskSpace(DWORD* requiredSize) {
     *requiredSize = RequiredSize(file.Source(), h);
   }
   char dir[512];
-  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-  if (n == 0 || n >= sizeof dir) return true;
+  if (!GetWindowsFolder(dir, sizeof dir)) return true;
   DWORD free = GetFreeKilobytes(dir);
   if (DiskSpaceSuffices(free, *requiredSize)) return true;
   char text[kMessageBuffer];
@@ -74,17 +74,14 @@ bool CheckDiskSpace(DWORD* requiredSize) {
 bool CheckAdminRights(const char* saverFileName) {
   char key[kMaxKey];
   if (!UninstallKeyForSaverFile(key, sizeof key, saverFileName)) return true;
-  HKEY k;
-  LONG r = RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), 0, KEY_ALL_ACCESS,
-                           nullptr, &k, nullptr);
-  if (RightsMissing(r)) {
+  RegKey k;
+  if (RightsMissing(k.Create(HKEY_LOCAL_MACHINE, key, KEY_ALL_ACCESS))) {
     MessageBoxA(nullptr,
                 "You do not have access to make the required system configuration "
                 "modifications. Please rerun this installation from an administrators account.",
                 "Error!!!", MB_OK);
     return false;
   }
-  if (r == ERROR_SUCCESS) RegCloseKey(k);
   return true;
 }
 
@@ -99,44 +96,39 @@ static int InstalledFlashVersion(HKEY key) {
   DWORD handle = 0;
   DWORD infoSize = GetFileVersionInfoSizeA(path, &handle);
   if (infoSize == 0) return -1;
-  int version = -1;
-  if (HANDLE heap = HeapCreate(0, 0, 0)) {
-    if (void* block = HeapAlloc(heap, 0, infoSize)) {
-      char* value = nullptr;
-      UINT len = 0;
-      if (GetFileVersionInfoA(path, 0, infoSize, block) &&
-          VerQueryValueA(block, "\\StringFileInfo\\040904B0\\FileVersion",
-                         reinterpret_cast<void**>(&value), &len) &&
-          value && len != 0 && value[0] != '\0') {
-        char text[64];
-        lstrcpynA(text, value, len < sizeof text ? len + 1 : sizeof text);
-        version = LeadingNumber(text);
-      }
-      HeapFree(heap, 0, block);
-    }
-    HeapDestroy(heap);
-  }
-  return version;
+  // A private heap for the block; the block goes before the heap.
+  PrivateHeap heap(HeapCreate(0, 0, 0));
+  if (!heap.Ok()) return -1;
+  HeapBuffer block(heap.Get(), infoSize);
+  char* value = nullptr;
+  UINT len = 0;
+  if (!block.Get() || !GetFileVersionInfoA(path, 0, infoSize, block.Get()) ||
+      !VerQueryValueA(block.Get(), "\\StringFileInfo\\040904B0\\FileVersion",
+                      reinterpret_cast<void**>(&value), &len) ||
+      !value || len == 0 || value[0] == '\0')
+    return -1;
+  char text[64];
+  lstrcpynA(text, value, len < sizeof text ? len + 1 : sizeof text);
+  return LeadingNumber(text);
 }
 
 static int MovieFileVersion(const char* moviePath) {
-  HANDLE f = CreateFileA(moviePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
-                         FILE_ATTRIBUTE_NORMAL, nullptr);
-  if (f == INVALID_HANDLE_VALUE) return -1;
+  FileHandle f(CreateFileA(moviePath, GENERIC_READ, FILE_SHARE_READ, nullptr, OPEN_EXISTING,
+                           FILE_ATTRIBUTE_NORMAL, nullptr));
+  if (!f.Ok()) return -1;
   uint8_t head[4];
   DWORD got = 0;
-  int version = ReadFile(f, head, sizeof head, &got, nullptr) ? MovieVersion(head, got) : -1;
-  CloseHandle(f);
-  return version;
+  return ReadFile(f.Get(), head, sizeof head, &got, nullptr) ? MovieVersion(head, got) : -1;
 }
 
 bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner) {
   int installed = -1, required = -1;
-  HKEY key;
-  if (RegOpenKeyExA(HKEY_CLASSES_ROOT, kFlashKey, 0, KEY_QUERY_VALUE, &key) == ERROR_SUCCESS) {
-    installed = InstalledFlashVersion(key);
-    if (installed != -1 && moviePath[0] != '\0') required = MovieFileVersion(moviePath);
-    RegCloseKey(key);
+  {
+    RegKey key;
+    if (key.Open(HKEY_CLASSES_ROOT, kFlashKey, KEY_QUERY_VALUE) == ERROR_SUCCESS) {
+      installed = InstalledFlashVersion(key.Get());
+      if (installed != -1 && moviePath[0] != '\0') required = MovieFileVersion(moviePath);
+    }
   }
   char text[kMessageBuffer];
   switch (DecideFlash(installed, required, silent)) {
@@ -167,17 +159,6 @@ bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner) {
   return !silent;
 }
 
-bool ShellOpen(const char* file, const char* parameters, int show) {
-  SHELLEXECUTEINFOA sei;
-  ZeroMemory(&sei, sizeof sei);
-  sei.cbSize = sizeof sei;
-  sei.lpVerb = "open";
-  sei.lpFile = file;
-  sei.lpParameters = parameters;
-  sei.nShow = show;
-  return ShellExecuteExA(&sei) != FALSE;
-}
-
 void OpenDownloadPage(const char* url, HWND owner) {
   if (!ShellOpen(url, nullptr, SW_SHOWMAXIMIZED))
     MessageBoxA(owner, "Could not connect to this site.", url, MB_OK | MB_ICONERROR);
@@ -188,24 +169,18 @@ static const GUID kIID_IDirectDraw7 = {
 typedef HRESULT(WINAPI* DirectDrawCreateExFn)(GUID*, void**, REFIID, IUnknown*);
 
 static bool ProbeDirectDraw7() {
-  HMODULE ddraw = LoadSystemLibrary("DDRAW.DLL");
-  if (!ddraw) return false;
-  bool ok = false;
-  DirectDrawCreateExFn fn = reinterpret_cast<DirectDrawCreateExFn>(
-      reinterpret_cast<void*>(GetProcAddress(ddraw, "DirectDrawCreateEx")));
+  Library ddraw(LoadSystemLibrary("DDRAW.DLL"));
+  if (!ddraw.Ok()) return false;
+  DirectDrawCreateExFn fn = BindProc<DirectDrawCreateExFn>(ddraw.Get(), "DirectDrawCreateEx");
   IUnknown* dd = nullptr;
-  if (fn && fn(nullptr, reinterpret_cast<void**>(&dd), kIID_IDirectDraw7, nullptr) >= 0) {
-    ok = true;
-    if (dd) dd->Release();
-  }
-  FreeLibrary(ddraw);
-  return ok;
+  if (!fn || fn(nullptr, reinterpret_cast<void**>(&dd), kIID_IDirectDraw7, nullptr) < 0) return false;
+  if (dd) dd->Release();
+  return true;
 }
 
 void CheckDirectX(HWND owner) {
   char dir[kMaxPath + 1];
-  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-  if (n != 0 && n < sizeof dir) {
+  if (GetWindowsFolder(dir, sizeof dir)) {
     if (char* slash = strchr(dir, '\\')) {
       slash[1] = '\0';
       SetCurrentDirectoryA(dir);

@@ -1,9 +1,9 @@
 #include "install_rules.h"
 
-#include <stdarg.h>
 #include <string.h>
 
 #include "record.h"
+#include "win32/text.h"
 
 char* FormatThousands(uint32_t number, char* buf) {
   char rev[kThousandsBuffer];
@@ -17,30 +17,6 @@ char* FormatThousands(uint32_t number, char* buf) {
   for (int i = 0; i < n; ++i) buf[i] = rev[n - 1 - i];
   buf[n] = '\0';
   return buf;
-}
-
-size_t FormatText(char* out, size_t cap, const char* fmt, ...) {
-  if (cap == 0) return 0;
-  va_list args;
-  va_start(args, fmt);
-  size_t n = 0;
-  for (const char* p = fmt; *p && n + 1 < cap; ++p) {
-    if (p[0] == '%' && p[1] == 's') {
-      for (const char* s = va_arg(args, const char*); *s && n + 1 < cap; ++s) out[n++] = *s;
-      ++p;
-    } else {
-      out[n++] = *p;
-    }
-  }
-  va_end(args);
-  out[n] = '\0';
-  return n;
-}
-
-bool IsSilentCommandLine(const char* cmdLine) {
-  const char* sw = strchr(cmdLine, '/');
-  if (!sw) sw = strchr(cmdLine, '-');
-  return sw && (sw[1] == 'S' || sw[1] == 's');
 }
 
 void UpperAscii(char* s) {

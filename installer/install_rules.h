@@ -12,14 +12,6 @@ enum { kThousandsBuffer = 14 };  // "4,294,967,295" and its NUL
 // (1000 -> "1,000"); buf holds at least kThousandsBuffer bytes. Returns buf.
 char* FormatThousands(uint32_t number, char* buf);
 
-// Fills each "%s" of fmt with the next argument; the result is cut to fit cap
-// bytes and always NUL-terminated (cap > 0). Returns the length written.
-size_t FormatText(char* out, size_t cap, const char* fmt, ...);
-
-// True when the first "/" of the command line (else its first "-") is
-// followed by an S in either case.
-bool IsSilentCommandLine(const char* cmdLine);
-
 // Turns a..z into capitals in place.
 void UpperAscii(char* s);
 

@@ -6,6 +6,7 @@
 #include "package.h"
 #include "record.h"
 #include "record_win32.h"
+#include "win32/handles.h"
 
 enum {
   kCaptionBuffer = kMaxPath + 64,  // "<saver name> Screen Saver Installation"
@@ -27,17 +28,14 @@ extern char g_moviePath[kMaxPath];
 class PackageFile {
  public:
   PackageFile();
-  ~PackageFile();
-  PackageFile(const PackageFile&) = delete;
-  PackageFile& operator=(const PackageFile&) = delete;
   // Opens the file and finds the package directory; false when either fails.
   bool Open();
   void Close();
-  bool IsOpen() const { return file_ != HFILE_ERROR; }
+  bool IsOpen() const { return file_.Ok(); }
   DWORD DirectoryOffset() const { return directory_; }
   ByteSource Source();
  private:
-  HFILE file_;
+  LegacyFile file_;
   DWORD directory_;
 };
 
@@ -56,6 +54,4 @@ bool CheckAdminRights(const char* saverFileName);
 bool CheckFlashPlayer(const char* moviePath, bool silent, HWND owner);
 void CheckDirectX(HWND owner);
 DWORD GetFreeKilobytes(const char* path);
-// ShellExecuteExA with the verb "open", no working directory and no wait.
-bool ShellOpen(const char* file, const char* parameters, int show);
 void OpenDownloadPage(const char* url, HWND owner);

@@ -2,6 +2,9 @@
 // and its painting; the installation runs inside the window's first timer.
 #include "installer.h"
 #include "install_rules.h"
+#include "win32/command_line.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 HINSTANCE g_instance;
 bool g_silent;
@@ -13,16 +16,12 @@ static const COLORREF kTopColour = RGB(0, 0, 255);
 static const COLORREF kBottomColour = RGB(0, 0, 0);
 enum { kStartTimer = 1000 };
 
-static void PaintTitle(HWND hwnd) {
-  BOOL smoothing = FALSE;
-  BOOL switchedOff = FALSE;
-  if (SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0) && smoothing)
-    switchedOff = SystemParametersInfoA(SPI_SETFONTSMOOTHING, FALSE, nullptr,
-                                        SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+// The gradient, the double white frame and the title with its shadow.
+static void DrawTitle(HWND hwnd) {
   RECT client;
   GetClientRect(hwnd, &client);
-  PAINTSTRUCT ps;
-  HDC dc = BeginPaint(hwnd, &ps);
+  PaintDC paint(hwnd);
+  HDC dc = paint.Get();
 
   for (int i = 0; i < 256; ++i) {
     RECT band = {0, 0, client.right + 1, 0};
@@ -30,9 +29,8 @@ static void PaintTitle(HWND hwnd) {
     GradientBand(i, client.bottom, &top, &bottom);
     band.top = top;
     band.bottom = bottom;
-    HBRUSH brush = CreateSolidBrush(GradientColour(kTopColour, kBottomColour, i));
-    FillRect(dc, &band, brush);
-    DeleteObject(brush);
+    GdiObject<HBRUSH> brush(CreateSolidBrush(GradientColour(kTopColour, kBottomColour, i)));
+    FillRect(dc, &band, brush.Get());
   }
 
   RECT frame = client;
@@ -44,9 +42,9 @@ static void PaintTitle(HWND hwnd) {
   char title[kCaptionBuffer];
   FormatText(title, sizeof title, "%s Screen Saver", g_saverName);
   int dpiX = GetDeviceCaps(dc, LOGPIXELSX), dpiY = GetDeviceCaps(dc, LOGPIXELSY);
-  HFONT font = CreateFontA(-MulDiv(48, dpiY, 72), 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0, 0, 0, 0,
-                           "Arial");
-  HGDIOBJ oldFont = SelectObject(dc, font);
+  GdiObject<HFONT> font(CreateFontA(-MulDiv(48, dpiY, 72), 0, 0, 0, 0, FALSE, FALSE, FALSE, 0, 0,
+                                    0, 0, 0, "Arial"));
+  HGDIOBJ oldFont = SelectObject(dc, font.Get());
   int oldMode = SetBkMode(dc, TRANSPARENT);
   RECT text = frame;
   text.left += dpiX / 3;
@@ -59,9 +57,16 @@ static void PaintTitle(HWND hwnd) {
   SetTextColor(dc, oldColour);
   SetBkMode(dc, oldMode);
   SelectObject(dc, oldFont);
-  DeleteObject(font);
-  EndPaint(hwnd, &ps);
+}
 
+// The title is drawn with font smoothing off; the setting is restored afterwards.
+static void PaintTitle(HWND hwnd) {
+  BOOL smoothing = FALSE;
+  BOOL switchedOff = FALSE;
+  if (SystemParametersInfoA(SPI_GETFONTSMOOTHING, 0, &smoothing, 0) && smoothing)
+    switchedOff = SystemParametersInfoA(SPI_SETFONTSMOOTHING, FALSE, nullptr,
+                                        SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+  DrawTitle(hwnd);
   if (switchedOff)
     SystemParametersInfoA(SPI_SETFONTSMOOTHING, TRUE, nullptr,
                           SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
@@ -92,7 +97,7 @@ static LRESULT CALLBACK InstallerWndProc(HWND hwnd, UINT msg, WPARAM wParam, LPA
 
 int WINAPI WinMain(HINSTANCE instance, HINSTANCE, LPSTR cmdLine, int show) {
   g_instance = instance;
-  g_silent = IsSilentCommandLine(cmdLine);
+  g_silent = IsSilentSwitch(cmdLine);
 
   WNDCLASSA wc;
   ZeroMemory(&wc, sizeof wc);

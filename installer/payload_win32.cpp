@@ -1,6 +1,7 @@
 // The package directory in the installer's own file, and the plain copy of
 // stored entries.
 #include "installer.h"
+#include "win32/folders.h"
 
 static uint32_t ReadHfile(void* ctx, uint32_t offset, void* buf, uint32_t n) {
   HFILE file = static_cast<HFILE>(reinterpret_cast<INT_PTR>(ctx));
@@ -10,21 +11,19 @@ static uint32_t ReadHfile(void* ctx, uint32_t offset, void* buf, uint32_t n) {
   return got == static_cast<UINT>(HFILE_ERROR) ? 0 : got;
 }
 
-PackageFile::PackageFile() : file_(HFILE_ERROR), directory_(0) {}
-PackageFile::~PackageFile() { Close(); }
+PackageFile::PackageFile() : directory_(0) {}
 
 ByteSource PackageFile::Source() {
-  ByteSource src = {ReadHfile, reinterpret_cast<void*>(static_cast<INT_PTR>(file_))};
+  ByteSource src = {ReadHfile, reinterpret_cast<void*>(static_cast<INT_PTR>(file_.Get()))};
   return src;
 }
 
 bool PackageFile::Open() {
   Close();
   char self[kMaxPath];
-  DWORD n = GetModuleFileNameA(nullptr, self, sizeof self);
-  if (n == 0 || n >= sizeof self) return false;
-  file_ = _lopen(self, OF_READ | OF_SHARE_DENY_NONE);
-  if (file_ == HFILE_ERROR) return false;
+  if (!GetOwnPath(self, sizeof self)) return false;
+  file_.Reset(_lopen(self, OF_READ | OF_SHARE_DENY_NONE));
+  if (!file_.Ok()) return false;
   ResourceLayout layout;
   if (!LocatePackageDirectory(Source(), &layout)) {
     Close();
@@ -34,10 +33,7 @@ bool PackageFile::Open() {
   return true;
 }
 
-void PackageFile::Close() {
-  if (file_ != HFILE_ERROR) _lclose(file_);
-  file_ = HFILE_ERROR;
-}
+void PackageFile::Close() { file_.Close(); }
 
 void ReadPackageHeader(char* name, DWORD* directX) {
   PackageFile file;
@@ -54,8 +50,7 @@ static bool WriteHfile(void* ctx, const void* buf, uint32_t n) {
 
 void CopyStoredEntry(PackageFile& file, const PackageEntry& entry, const char* destination,
                      CheckFn check, char* buffer) {
-  HFILE out = _lcreat(destination, 0);
+  LegacyFile out(_lcreat(destination, 0));
   CopyStoredBytes(file.Source(), entry.offset, entry.storedSize, WriteHfile,
-                  reinterpret_cast<void*>(static_cast<INT_PTR>(out)), check, buffer);
-  if (out != HFILE_ERROR) _lclose(out);
+                  reinterpret_cast<void*>(static_cast<INT_PTR>(out.Get())), check, buffer);
 }

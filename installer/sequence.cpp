@@ -9,6 +9,10 @@
 #include "install_rules.h"
 #include "record_win32.h"
 #include "resource.h"
+#include "win32/folders.h"
+#include "win32/handles.h"
+#include "win32/shell.h"
+#include "win32/text.h"
 
 char g_caption[kCaptionBuffer];
 char g_saverFile[kSaverFileBuffer];
@@ -29,9 +33,7 @@ static const char kDamagedText[] =
 // Windows directory + "\" when needed + saver file name; false when it does not fit.
 static bool BuildSaverPath() {
   char dir[kMaxPath];
-  UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-  if (n == 0 || n >= sizeof dir) return false;
-  return StrCopy(g_saverPath, sizeof g_saverPath, dir) &&
+  return GetWindowsFolder(dir, sizeof dir) && StrCopy(g_saverPath, sizeof g_saverPath, dir) &&
          AppendPath(g_saverPath, sizeof g_saverPath, g_saverFile);
 }
 
@@ -81,18 +83,15 @@ static void WriteUninstallEntry(const char* uninstallerPath) {
       !MakeInstallLocation(location, sizeof location, uninstallerPath) ||
       !MakeDisplayIcon(icon, sizeof icon, g_saverPath))
     return;
-  HKEY k;
-  if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
-                      KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
-    return;
-  SetString(k, "DisplayName", REG_SZ, displayName);
-  SetString(k, "UninstallString", REG_EXPAND_SZ, uninstallerPath);
-  SetString(k, "InstallLocation", REG_EXPAND_SZ, location);
-  SetString(k, "DisplayIcon", REG_SZ, icon);
-  SetString(k, "Publisher", REG_SZ, kPublisher);
-  SetDword(k, "VersionMajor", 8);
-  SetDword(k, "VersionMinor", 0);
-  RegCloseKey(k);
+  RegKey k;
+  if (k.Create(HKEY_LOCAL_MACHINE, key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
+  SetString(k.Get(), "DisplayName", REG_SZ, displayName);
+  SetString(k.Get(), "UninstallString", REG_EXPAND_SZ, uninstallerPath);
+  SetString(k.Get(), "InstallLocation", REG_EXPAND_SZ, location);
+  SetString(k.Get(), "DisplayIcon", REG_SZ, icon);
+  SetString(k.Get(), "Publisher", REG_SZ, kPublisher);
+  SetDword(k.Get(), "VersionMajor", 8);
+  SetDword(k.Get(), "VersionMinor", 0);
 }
 
 // The saver folder under the common application data, with each level made.
@@ -196,7 +195,8 @@ static void InstallEntry(PackageFile& file, unsigned index, const PackageEntry& 
 
 // Every entry of the directory in order, up to the terminator.
 static void InstallEntries(HANDLE log) {
-  char* buffer = static_cast<char*>(HeapAlloc(GetProcessHeap(), 0, kCopyBlock));
+  HeapBuffer block(kCopyBlock);
+  char* buffer = block.As<char>();
   PackageFile file;
   DirectoryHeader header;
   PackageEntry entry;
@@ -216,7 +216,6 @@ static void InstallEntries(HANDLE log) {
     more = ReadEntry(file.Source(), at, &entry);
   }
   g_uninstallerEntry = false;
-  if (buffer) HeapFree(GetProcessHeap(), 0, buffer);
 }
 
 // Makes the new saver the system's screen saver (also after an abort).
@@ -310,14 +309,13 @@ static bool RunLicenceAgreement() {
       h.licenceLength == 0)
     return true;
   bool result = true;
-  HGLOBAL mem = GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, h.licenceLength + 1u);
-  if (char* text = mem ? static_cast<char*>(GlobalLock(mem)) : nullptr) {
+  GlobalMemory mem(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, h.licenceLength + 1u));
+  if (char* text = mem.Ok() ? static_cast<char*>(GlobalLock(mem.Get())) : nullptr) {
     if (ReadExact(file.Source(), h.licenceOffset, text, h.licenceLength))
       result = DialogBoxParamA(g_instance, MAKEINTRESOURCEA(IDD_LICENCE), nullptr, LicenceDlgProc,
                                reinterpret_cast<LPARAM>(text)) == IDOK;
-    GlobalUnlock(mem);
+    GlobalUnlock(mem.Get());
   }
-  if (mem) GlobalFree(mem);
   return result;
 }
 
@@ -344,9 +342,8 @@ static void Sequence(HWND mainWnd) {
   FormatText(g_saverFile, sizeof g_saverFile, "%s%s", g_saverName, kEngineExtension);
 
   if (!g_silent) {
-    char dir[kMaxPath] = "";
-    UINT n = GetWindowsDirectoryA(dir, sizeof dir);
-    if (n == 0 || n >= sizeof dir) dir[0] = '\0';
+    char dir[kMaxPath];
+    GetWindowsFolder(dir, sizeof dir);  // empty when it cannot be had
     UpperAscii(dir);
     char size[kThousandsBuffer], text[kMessageBuffer];
     FormatText(text, sizeof text,

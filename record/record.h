@@ -4,6 +4,8 @@
 #pragma once
 #include <stddef.h>
 
+// The names are built with the bounded string helpers; users of the record
+// build theirs with the same ones.
 #include "win32/text.h"
 
 enum {

@@ -1,6 +1,9 @@
 #include "record_win32.h"
 
 #include "win32/folders.h"
+#include "win32/handles.h"
+#include "win32/library.h"
+#include "win32/text.h"
 
 typedef HRESULT(WINAPI* GetFolderPathFn)(HWND, int, HANDLE, DWORD, LPSTR);
 

@@ -4,8 +4,6 @@
 #include <windows.h>
 
 #include "record.h"
-#include "win32/handles.h"
-#include "win32/library.h"
 
 // The common application data folder (SHGetFolderPathA of SHFOLDER.DLL, bound
 // at run time), or the Windows directory + "All Users\Application Data" when

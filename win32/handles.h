@@ -1,5 +1,6 @@
-// Owners of Win32 handles and blocks: each frees what it holds when it goes
-// out of scope, and none can be copied, so every handle has one owner.
+// Owners of Win32 handles, memory blocks and DCs: each frees what it holds
+// when it goes out of scope, and none can be copied, so every handle has one
+// owner.
 #pragma once
 #include <windows.h>
 
@@ -108,6 +109,14 @@ struct HeapTraits {
 // A private heap from HeapCreate.
 typedef Owned<HeapTraits> PrivateHeap;
 
+struct GlobalTraits {
+  typedef HGLOBAL Type;
+  static HGLOBAL None() { return nullptr; }
+  static void Close(HGLOBAL h) { GlobalFree(h); }
+};
+// Memory from GlobalAlloc (unlock what GlobalLock gave before it goes).
+typedef Owned<GlobalTraits> GlobalMemory;
+
 // A block of `size` bytes from a heap (the process heap unless named),
 // freed with it; Get() is nullptr when the allocation failed.
 class HeapBuffer {
@@ -125,4 +134,45 @@ class HeapBuffer {
  private:
   HANDLE heap_;
   void* p_;
+};
+
+template <class T> struct GdiTraits {
+  typedef T Type;
+  static T None() { return nullptr; }
+  static void Close(T h) { DeleteObject(h); }
+};
+// A pen, brush, font or bitmap of type T (HBRUSH, HFONT, ...). Select the old
+// object back into any DC it is in before it goes.
+template <class T> using GdiObject = Owned<GdiTraits<T>>;
+
+// A window's DC from GetDC, released with ReleaseDC; Get() is nullptr when
+// GetDC failed.
+class WindowDC {
+ public:
+  explicit WindowDC(HWND wnd) : wnd_(wnd), dc_(GetDC(wnd)) {}
+  ~WindowDC() {
+    if (dc_) ReleaseDC(wnd_, dc_);
+  }
+  WindowDC(const WindowDC&) = delete;
+  WindowDC& operator=(const WindowDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND wnd_;
+  HDC dc_;
+};
+
+// BeginPaint for a WM_PAINT message, always ended with EndPaint.
+class PaintDC {
+ public:
+  explicit PaintDC(HWND wnd) : wnd_(wnd), dc_(BeginPaint(wnd, &ps_)) {}
+  ~PaintDC() { EndPaint(wnd_, &ps_); }
+  PaintDC(const PaintDC&) = delete;
+  PaintDC& operator=(const PaintDC&) = delete;
+  HDC Get() const { return dc_; }
+
+ private:
+  HWND wnd_;
+  PAINTSTRUCT ps_;
+  HDC dc_;
 };

@@ -5,6 +5,7 @@
 
 #include "app.h"
 #include "wnd.h"
+#include "win32/handles.h"
 
 namespace {
 template <class T> void ReleaseInto(T*& p) {
@@ -13,6 +14,15 @@ template <class T> void ReleaseInto(T*& p) {
     p = nullptr;
     q->Release();
   }
+}
+
+// The size of r in HIMETRIC at the resolution of wnd's DC; false without a DC.
+bool HimetricSize(HWND wnd, const RECT& r, SIZEL* size) {
+  WindowDC dc(wnd);
+  if (!dc.Get()) return false;
+  size->cx = ::MulDiv(r.right - r.left, 2540, ::GetDeviceCaps(dc.Get(), LOGPIXELSX));
+  size->cy = ::MulDiv(r.bottom - r.top, 2540, ::GetDeviceCaps(dc.Get(), LOGPIXELSY));
+  return true;
 }
 }  // namespace
 
@@ -39,13 +49,8 @@ BOOL COleControlSite::CreateControl(REFCLSID clsid) {
   }
   if (!siteFirst) m_object->SetClientSite(static_cast<IOleClientSite*>(this));
   // The extent in HIMETRIC, for controls that size themselves from it.
-  if (HDC dc = ::GetDC(m_hWndParent)) {
-    SIZEL size;
-    size.cx = ::MulDiv(m_rect.right - m_rect.left, 2540, ::GetDeviceCaps(dc, LOGPIXELSX));
-    size.cy = ::MulDiv(m_rect.bottom - m_rect.top, 2540, ::GetDeviceCaps(dc, LOGPIXELSY));
-    ::ReleaseDC(m_hWndParent, dc);
-    m_object->SetExtent(DVASPECT_CONTENT, &size);
-  }
+  SIZEL size;
+  if (HimetricSize(m_hWndParent, m_rect, &size)) m_object->SetExtent(DVASPECT_CONTENT, &size);
   m_object->DoVerb(OLEIVERB_INPLACEACTIVATE, nullptr, static_cast<IOleClientSite*>(this), 0,
                    m_hWndParent, &m_rect);
   if (!m_inPlace) m_object->QueryInterface(IID_IOleInPlaceObject, reinterpret_cast<void**>(&m_inPlace));

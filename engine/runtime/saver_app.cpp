@@ -69,9 +69,8 @@ BOOL CSaverApp::RunFullScreen() {
   if (!g_getMonitorInfo && user) g_getMonitorInfo = BindProc<GetMonitorInfoFn>(user, "GetMonitorInfoA");
   // Without the monitor functions there is one monitor, the primary: no black window.
   if (enumMonitors && g_getMonitorInfo && g_blankWindowClass) {
-    HDC screen = ::GetDC(nullptr);
-    enumMonitors(screen, nullptr, &MonitorEnumProc, 0);
-    ::ReleaseDC(nullptr, screen);
+    WindowDC screen(nullptr);
+    enumMonitors(screen.Get(), nullptr, &MonitorEnumProc, 0);
   }
   CSaverWnd* wnd = new CSaverWnd;
   if (!wnd) return FALSE;

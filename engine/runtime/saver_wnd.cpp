@@ -6,6 +6,7 @@
 #include "runtime/movie_layout.h"
 #include "runtime/saver_app.h"
 #include "settings/saver_data_win32.h"
+#include "win32/text.h"
 #include "runtime/saver_wnd.h"
 #include "win32/handles.h"
 
@@ -67,16 +68,14 @@ BOOL CSaverWnd::DestroyWindow() {
 }
 
 void CSaverWnd::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  PaintDC paint(m_hWnd);
   RECT client;
   GetClientRect(&client);
-  if (dc) FillBlack(dc, client);
+  if (paint.Get()) FillBlack(paint.Get(), client);
   if (m_firstPaint) {
     m_firstPaint = FALSE;
     SetUpMovie();
   }
-  ::EndPaint(m_hWnd, &ps);
 }
 
 void CSaverWnd::OnTimer(UINT_PTR id) { DrawProblemMessage(static_cast<UINT>(id)); }
@@ -151,7 +150,8 @@ void CSaverWnd::SetUpMovie() {
 }
 
 void CSaverWnd::DrawProblemMessage(UINT id) {
-  HDC dc = ::GetDC(m_hWnd);
+  WindowDC windowDC(m_hWnd);
+  HDC dc = windowDC.Get();
   if (!dc) return;
   const char* line1 = "";
   const char* line2 = "";
@@ -192,5 +192,4 @@ void CSaverWnd::DrawProblemMessage(UINT id) {
   FillBlack(dc, client);
   ::DrawTextA(dc, text, -1, &block, flags);
   ::SetTextColor(dc, oldColour);
-  ::ReleaseDC(m_hWnd, dc);
 }

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "record.h"
+#include "win32/text.h"
 
 void CommandToProgramPath(const char* command, char* program, size_t cap) {
   if (cap == 0) return;

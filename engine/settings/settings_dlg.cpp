@@ -12,6 +12,8 @@
 #include "sound_value.h"
 #include "support_dlgs.h"
 #include "text_format.h"
+#include "win32/handles.h"
+#include "win32/text.h"
 
 CSettingsDlg::CSettingsDlg(HWND parent) : CDialog(IDD_SETTINGS, parent), m_hasSound(0), m_sound(0) {
   m_linkText[0] = '\0';
@@ -61,8 +63,8 @@ BOOL CSettingsDlg::OnCommand(WPARAM wp, LPARAM lp) {
 }
 
 void CSettingsDlg::OnPaint() {
-  PAINTSTRUCT ps;
-  HDC dc = ::BeginPaint(m_hWnd, &ps);
+  PaintDC paint(m_hWnd);
+  HDC dc = paint.Get();
   // The banner is kept scrambled and recovered on every paint.
   char text[kBannerText.size + 1];
   banner::UnscrambleInto(kBannerText.bytes, kBannerText.size, kBannerAddend, text, sizeof text);
@@ -73,7 +75,6 @@ void CSettingsDlg::OnPaint() {
   ::DrawTextA(dc, text, -1, &r, DT_CENTER | DT_TOP | DT_WORDBREAK | DT_NOPREFIX);
   ::SetTextColor(dc, oldText);
   ::SetBkColor(dc, oldBack);
-  ::EndPaint(m_hWnd, &ps);
 }
 
 void CSettingsDlg::OnHowToMake() {

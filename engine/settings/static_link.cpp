@@ -4,18 +4,16 @@
 #include "browser_lookup.h"
 #include "win32/handles.h"
 #include "win32/shell.h"
+#include "win32/text.h"
 
 CStaticLink::CStaticLink()
     : m_clrNormal(RGB(0, 0, 255)),
       m_clrVisited(RGB(128, 0, 128)),
-      m_visited(FALSE),
-      m_underlineFont(nullptr) {
+      m_visited(FALSE) {
   m_url[0] = '\0';
 }
 
-CStaticLink::~CStaticLink() {
-  if (m_underlineFont) ::DeleteObject(m_underlineFont);
-}
+CStaticLink::~CStaticLink() {}
 
 BOOL CStaticLink::OnChildNotify(UINT msg, WPARAM wp, LPARAM, LRESULT* result) {
   if (msg == WM_CTLCOLORSTATIC) {
@@ -40,19 +38,20 @@ HBRUSH CStaticLink::CtlColor(HDC dc, UINT) {
   // Only left-, centre- or right-aligned text statics are drawn as links.
   if ((style & SS_TYPEMASK) > SS_RIGHT) return nullptr;
 
-  if (!m_underlineFont) {
+  if (!m_underlineFont.Ok()) {
     HFONT font = reinterpret_cast<HFONT>(SendMessage(WM_GETFONT));
     if (!font) font = static_cast<HFONT>(::GetStockObject(SYSTEM_FONT));
     LOGFONTA lf;
     if (::GetObjectA(font, sizeof lf, &lf) == sizeof lf) {
       lf.lfUnderline = TRUE;
-      m_underlineFont = ::CreateFontIndirectA(&lf);
+      m_underlineFont.Reset(::CreateFontIndirectA(&lf));
       // Statics that select their own font after this message (as Wine's
       // do) draw with it too.
-      if (m_underlineFont) SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_underlineFont), FALSE);
+      if (m_underlineFont.Ok())
+        SendMessage(WM_SETFONT, reinterpret_cast<WPARAM>(m_underlineFont.Get()), FALSE);
     }
   }
-  if (m_underlineFont) ::SelectObject(dc, m_underlineFont);
+  if (m_underlineFont.Ok()) ::SelectObject(dc, m_underlineFont.Get());
   ::SetTextColor(dc, m_visited ? m_clrVisited : m_clrNormal);
   ::SetBkMode(dc, TRANSPARENT);
   return static_cast<HBRUSH>(::GetStockObject(HOLLOW_BRUSH));

@@ -9,6 +9,7 @@
 #pragma once
 #include "framework/wnd.h"
 #include "record.h"
+#include "win32/handles.h"
 
 class CStaticLink : public CWnd {
  public:
@@ -28,7 +29,7 @@ class CStaticLink : public CWnd {
   COLORREF m_clrVisited;
   BOOL m_visited;
   char m_url[kMaxPath];
-  HFONT m_underlineFont;
+  GdiObject<HFONT> m_underlineFont;
 
  protected:
   BOOL OnChildNotify(UINT msg, WPARAM wp, LPARAM lp, LRESULT* result) override;

@@ -4,7 +4,8 @@
 
 #include "expand.h"
 #include "lzhuf.h"
-#include "record_win32.h"
+#include "win32/folders.h"
+#include "win32/handles.h"
 
 namespace {
 
@@ -25,8 +26,7 @@ unsigned long WriteTo(void* handle, const unsigned char* data, unsigned long cou
 int ExpandEntry(unsigned long offset, unsigned long unpackedSize, unsigned long storedSize,
                 const char* destination, bool (*check)()) {
   char path[MAX_PATH];
-  DWORD n = GetModuleFileNameA(nullptr, path, sizeof path);
-  if (n == 0 || n >= sizeof path) return 0;
+  if (!GetOwnPath(path, sizeof path)) return 0;
 
   FileHandle in(CreateFileA(path, GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, nullptr,
                             OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr));

@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include "record.h"
+#include "win32/text.h"
 
 uint16_t GetU16(const void* p) {
   const uint8_t* b = static_cast<const uint8_t*>(p);

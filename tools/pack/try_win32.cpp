@@ -19,6 +19,7 @@
 #include "package.h"
 #include "record.h"
 #include "record_win32.h"
+#include "win32/library.h"
 
 int TryPackage(int argc, char** argv);
 

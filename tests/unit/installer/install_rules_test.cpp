@@ -26,35 +26,6 @@ TEST(FormatThousands, GroupsOfThreeFromTheRight) {
   for (const auto& c : cases) EXPECT_EQ(Thousands(c.n), c.text) << c.n;
 }
 
-TEST(FormatText, FillsPlaceholdersInOrderAndNeverOverflows) {
-  char out[64];
-  EXPECT_EQ(FormatText(out, sizeof out, "%s Screen Saver (%s)", "Night Sky", "x"), 26u);
-  EXPECT_STREQ(out, "Night Sky Screen Saver (x)");
-  // A 259-character name in a caption buffer sized for it: the whole caption fits.
-  std::string name(259, 'N');
-  char caption[kMaxPath + 64];
-  size_t n = FormatText(caption, sizeof caption, "%s Screen Saver Installation", name.c_str());
-  EXPECT_EQ(std::string(caption), name + " Screen Saver Installation");
-  EXPECT_EQ(n, 259u + 26u);
-  // Too small a buffer: cut, terminated, and nothing written past it.
-  char small[12];
-  memset(small, 'Z', sizeof small);
-  EXPECT_EQ(FormatText(small, 8, "%s Screen Saver", name.c_str()), 7u);
-  EXPECT_STREQ(small, "NNNNNNN");
-  EXPECT_EQ(small[8], 'Z');
-}
-
-TEST(SilentSwitch, FirstSlashElseFirstHyphen) {
-  struct {
-    const char* cmd;
-    bool silent;
-  } cases[] = {{"", false},       {"/S", true},        {"/s", true},      {"-S", true},
-               {"-s", true},      {"/X", false},       {"S", false},      {"  /s extra", true},
-               {"-s /x", false},  // the slash switch counts
-               {"/s -x", true},   {"-x -s", false},    {"/", false}};
-  for (const auto& c : cases) EXPECT_EQ(IsSilentCommandLine(c.cmd), c.silent) << c.cmd;
-}
-
 TEST(UpperAscii, OnlyLettersAtoZ) {
   char dir[] = "c:\\windows\\\xe9t\xe9";
   UpperAscii(dir);

@@ -46,4 +46,15 @@ TEST(CommandLine, SwitchIsTheFirstSlashElseTheFirstHyphen) {
   }
 }
 
+TEST(CommandLine, SilentSwitchOfTheInstaller) {
+  struct {
+    const char* cmd;
+    bool silent;
+  } cases[] = {{"", false},       {"/S", true},        {"/s", true},      {"-S", true},
+               {"-s", true},      {"/X", false},       {"S", false},      {"  /s extra", true},
+               {"-s /x", false},  // the slash switch counts
+               {"/s -x", true},   {"-x -s", false},    {"/", false}};
+  for (const auto& c : cases) EXPECT_EQ(IsSilentSwitch(c.cmd), c.silent) << c.cmd;
+}
+
 }  // namespace

@@ -125,4 +125,22 @@ TEST(Text, FormatIsCutNeverOverrun) {
   EXPECT_EQ(1023u, FormatText(big, sizeof big, "a %s b", huge.c_str()));
 }
 
+TEST(Text, FormatFillsACaptionBufferSizedForTheLongestName) {
+  char out[64];
+  EXPECT_EQ(FormatText(out, sizeof out, "%s Screen Saver (%s)", "Night Sky", "x"), 26u);
+  EXPECT_STREQ(out, "Night Sky Screen Saver (x)");
+  // A 259-character name in a caption buffer sized for it: the whole caption fits.
+  std::string name(259, 'N');
+  char caption[260 + 64];  // the installer's caption buffer
+  size_t n = FormatText(caption, sizeof caption, "%s Screen Saver Installation", name.c_str());
+  EXPECT_EQ(std::string(caption), name + " Screen Saver Installation");
+  EXPECT_EQ(n, 259u + 26u);
+  // Too small a buffer: cut, terminated, and nothing written past it.
+  char small[12];
+  memset(small, 'Z', sizeof small);
+  EXPECT_EQ(FormatText(small, 8, "%s Screen Saver", name.c_str()), 7u);
+  EXPECT_STREQ(small, "NNNNNNN");
+  EXPECT_EQ(small[8], 'Z');
+}
+
 }  // namespace
