@@ -1,5 +1,5 @@
 // The shared Win32 layer as the programs use it: every owner really closes
-// (or frees) what it holds, a failed open leaves an owner empty, the folder
+// (or frees or deletes) what it holds, a failed open leaves an owner empty, the folder
 // helpers refuse a buffer one byte short, and a system library is never
 // taken from the current folder.
 #include "e2e.h"
@@ -162,6 +162,26 @@ E2E_TEST(HeapBufferAndPrivateHeap) {
   // A request the heap cannot meet gives no block, and freeing nothing is harmless.
   HeapBuffer huge(static_cast<SIZE_T>(0x7FFFFFF0));
   E2E_CHECK(huge.Get() == nullptr);
+}
+
+E2E_TEST(GdiObjectAndGlobalMemoryAreFreed) {
+  HBRUSH raw;
+  {
+    GdiObject<HBRUSH> brush(CreateSolidBrush(RGB(1, 2, 3)));
+    E2E_REQUIRE(brush.Ok());
+    raw = brush.Get();
+    E2E_EQ(GetObjectType(raw), static_cast<DWORD>(OBJ_BRUSH));
+  }
+  E2E_EQ(GetObjectType(raw), 0u) << "the brush was not deleted";
+
+  HGLOBAL mem;
+  {
+    GlobalMemory block(GlobalAlloc(GMEM_MOVEABLE | GMEM_ZEROINIT, 100));
+    E2E_REQUIRE(block.Ok());
+    mem = block.Get();
+    E2E_CHECK(GlobalSize(mem) >= 100);
+  }
+  E2E_EQ(GlobalSize(mem), static_cast<SIZE_T>(0)) << "the memory was not freed";
 }
 
 // The folder helpers and their fit checks, with every buffer size around the
