@@ -1,7 +1,8 @@
-// The installer file's layout: finding the package directory inside the
-// stub's resource section, reading its fields and entries, and copying a
-// stored entry. Portable: reads go through a ByteSource, so the same code
-// runs over the installer's own file and over a buffer in the host tools.
+// The installer file's layout: the package directory's fields, finding the
+// directory inside the stub's resource section, reading its fields and
+// entries, encoding them for the package writer, and copying a stored entry.
+// Portable: reads go through a ByteSource, so the same code runs over the
+// installer's own file and over a buffer in the host tools.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
@@ -23,11 +24,11 @@ enum {
 
 // A PackageEntry record.
 enum {
-  kEntryOffsetOffset = 0,     // u32: absolute offset of the data in the file
-  kEntryStoredSizeOffset = 4, // u32: 0 ends the list
-  kEntryUnpackedOffset = 8,   // u32: 0 stored as is, else an LZHUF stream's expanded size
+  kEntryOffsetOffset = 0,      // u32: absolute offset of the data in the file
+  kEntryStoredSizeOffset = 4,  // u32: 0 ends the list
+  kEntryUnpackedOffset = 8,    // u32: 0 stored as is, else an LZHUF stream's expanded size
   kEntryNameOffset = 12,
-  kEntryNameField = 16,       // blank-padded, not NUL-terminated
+  kEntryNameField = 16,        // blank-padded, not NUL-terminated
   kEntrySize = 28,
 };
 
