@@ -37,7 +37,8 @@ void DecodeSaverHeader(const unsigned char* bytes, size_t got, SaverHeader* out)
   out->loopMovie = ByteAt(bytes, got, kLoopMovieOffset);
   out->mouseEndsSaver = ByteAt(bytes, got, kMouseEndsSaverOffset);
   out->keyMode = ByteAt(bytes, got, kKeyModeOffset);
-  out->movieWidth = ByteAt(bytes, got, kMovieWidthOffset) | (ByteAt(bytes, got, kMovieWidthOffset + 1) << 8);
+  out->movieWidth =
+      ByteAt(bytes, got, kMovieWidthOffset) | (ByteAt(bytes, got, kMovieWidthOffset + 1) << 8);
   out->movieHeight =
       ByteAt(bytes, got, kMovieHeightOffset) | (ByteAt(bytes, got, kMovieHeightOffset + 1) << 8);
   out->hasSound = ByteAt(bytes, got, kHasSoundOffset);

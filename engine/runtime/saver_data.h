@@ -47,8 +47,9 @@ enum {
   kLinkURLField = 256,
 };
 
-static_assert(kMovieLocationOffset + kMovieLocationField == kSaverHeaderSize, "header ends with the URL");
-static_assert(kLinkURLOffset + kLinkURLField <= kSaverTextSize, "link fields inside the text block");
+static_assert(kMovieLocationOffset + kMovieLocationField == kSaverHeaderSize,
+              "the header ends with the movie location");
+static_assert(kLinkURLOffset + kLinkURLField <= kSaverTextSize, "the links lie inside the text block");
 
 struct SaverHeader {
   unsigned char scaleMode;       // 0 own size, 1 fit keeping proportions, 2 (and others) whole window
