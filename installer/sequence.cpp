@@ -85,13 +85,13 @@ static void WriteUninstallEntry(const char* uninstallerPath) {
   if (RegCreateKeyExA(HKEY_LOCAL_MACHINE, key, 0, const_cast<char*>(""), REG_OPTION_NON_VOLATILE,
                       KEY_ALL_ACCESS, nullptr, &k, nullptr) != ERROR_SUCCESS)
     return;
-  SetString(k, "DisplayName", REG_SZ, displayName);
-  SetString(k, "UninstallString", REG_EXPAND_SZ, uninstallerPath);
-  SetString(k, "InstallLocation", REG_EXPAND_SZ, location);
-  SetString(k, "DisplayIcon", REG_SZ, icon);
-  SetString(k, "Publisher", REG_SZ, kPublisher);
-  SetDword(k, "VersionMajor", 8);
-  SetDword(k, "VersionMinor", 0);
+  SetString(k, kDisplayNameValue, REG_SZ, displayName);
+  SetString(k, kUninstallStringValue, REG_EXPAND_SZ, uninstallerPath);
+  SetString(k, kInstallLocationValue, REG_EXPAND_SZ, location);
+  SetString(k, kDisplayIconValue, REG_SZ, icon);
+  SetString(k, kPublisherValue, REG_SZ, kPublisher);
+  SetDword(k, kVersionMajorValue, kVersionMajor);
+  SetDword(k, kVersionMinorValue, kVersionMinor);
   RegCloseKey(k);
 }
 

@@ -47,8 +47,8 @@ bool InstallLocation(const char* saverName, char* out) {
   if (::RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &k) != ERROR_SUCCESS) return false;
   char value[kMaxPath + 1];
   DWORD type = 0, size = kMaxPath;
-  bool ok = ::RegQueryValueExA(k, "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value),
-                               &size) == ERROR_SUCCESS &&
+  bool ok = ::RegQueryValueExA(k, kInstallLocationValue, nullptr, &type,
+                               reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
             (type == REG_SZ || type == REG_EXPAND_SZ);
   ::RegCloseKey(k);
   if (!ok) return false;
