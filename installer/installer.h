@@ -16,7 +16,7 @@ enum {
 
 extern HINSTANCE g_instance;
 extern bool g_silent;
-extern char g_saverName[kSaverNameField];
+extern char g_saverName[kDirectorySaverNameField];
 extern DWORD g_directX;
 extern char g_caption[kCaptionBuffer];
 extern char g_saverFile[kSaverFileBuffer];

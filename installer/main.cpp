@@ -8,7 +8,7 @@
 
 HINSTANCE g_instance;
 bool g_silent;
-char g_saverName[kSaverNameField];
+char g_saverName[kDirectorySaverNameField];
 DWORD g_directX;
 
 static const char kClassName[] = "MVLInstallClass";

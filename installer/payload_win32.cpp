@@ -39,7 +39,7 @@ void ReadPackageHeader(char* name, DWORD* directX) {
   PackageFile file;
   DirectoryHeader h;
   if (!file.Open() || !ReadDirectoryHeader(file.Source(), file.DirectoryOffset(), &h)) return;
-  lstrcpynA(name, h.saverName, kSaverNameField);
+  lstrcpynA(name, h.saverName, kDirectorySaverNameField);
   *directX = h.directX;
 }
 

@@ -85,13 +85,13 @@ static void WriteUninstallEntry(const char* uninstallerPath) {
     return;
   RegKey k;
   if (k.Create(HKEY_LOCAL_MACHINE, key, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-  SetString(k.Get(), "DisplayName", REG_SZ, displayName);
-  SetString(k.Get(), "UninstallString", REG_EXPAND_SZ, uninstallerPath);
-  SetString(k.Get(), "InstallLocation", REG_EXPAND_SZ, location);
-  SetString(k.Get(), "DisplayIcon", REG_SZ, icon);
-  SetString(k.Get(), "Publisher", REG_SZ, kPublisher);
-  SetDword(k.Get(), "VersionMajor", 8);
-  SetDword(k.Get(), "VersionMinor", 0);
+  SetString(k.Get(), kDisplayNameValue, REG_SZ, displayName);
+  SetString(k.Get(), kUninstallStringValue, REG_EXPAND_SZ, uninstallerPath);
+  SetString(k.Get(), kInstallLocationValue, REG_EXPAND_SZ, location);
+  SetString(k.Get(), kDisplayIconValue, REG_SZ, icon);
+  SetString(k.Get(), kPublisherValue, REG_SZ, kPublisher);
+  SetDword(k.Get(), kVersionMajorValue, kVersionMajor);
+  SetDword(k.Get(), kVersionMinorValue, kVersionMinor);
 }
 
 // The saver folder under the common application data, with each level made.

@@ -16,6 +16,26 @@ enum {
 
 extern const char kUninstallRoot[];   // under HKEY_LOCAL_MACHINE
 extern const char kSettingsRoot[];    // under HKEY_CURRENT_USER, no trailing "\"
+
+// The uninstall entry's values (kUninstallRoot\saver name): strings, then
+// DWORDs holding kVersionMajor and kVersionMinor.
+inline constexpr char kDisplayNameValue[] = "DisplayName";
+inline constexpr char kUninstallStringValue[] = "UninstallString";
+inline constexpr char kInstallLocationValue[] = "InstallLocation";
+inline constexpr char kDisplayIconValue[] = "DisplayIcon";
+inline constexpr char kPublisherValue[] = "Publisher";
+inline constexpr char kVersionMajorValue[] = "VersionMajor";
+inline constexpr char kVersionMinorValue[] = "VersionMinor";
+enum { kVersionMajor = 8, kVersionMinor = 0 };
+inline constexpr const char* kUninstallValues[] = {
+    kDisplayNameValue, kUninstallStringValue, kInstallLocationValue, kDisplayIconValue,
+    kPublisherValue,   kVersionMajorValue,    kVersionMinorValue};
+// The settings key's values (kSettingsRoot\saver name): the sound choice
+// (DWORD, 0 mutes), and two the uninstaller also removes.
+inline constexpr char kSoundValue[] = "Sound";
+inline constexpr char kDurationValue[] = "Duration";
+inline constexpr char kResizeValue[] = "Resize";
+
 extern const char kCompanyFolder[];
 extern const char kProductFolder[];
 extern const char kPublisher[];

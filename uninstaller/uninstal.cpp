@@ -57,21 +57,18 @@ void DeleteLoggedFiles() {
 }
 
 void RemoveUninstallEntry() {
-  static const char* const kValues[] = {"DisplayName", "UninstallString", "InstallLocation",
-                                        "DisplayIcon", "Publisher",       "VersionMajor",
-                                        "VersionMinor"};
   RegKey key;
   if (key.Create(HKEY_LOCAL_MACHINE, g_names.uninstallKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-  for (const char* value : kValues) RegDeleteValueA(key.Get(), value);
+  for (const char* value : kUninstallValues) RegDeleteValueA(key.Get(), value);
   RegDeleteKeyA(HKEY_LOCAL_MACHINE, g_names.uninstallKey);
 }
 
 void RemoveSettings() {
   RegKey key;
   if (key.Create(HKEY_CURRENT_USER, g_names.settingsKey, KEY_ALL_ACCESS) != ERROR_SUCCESS) return;
-  RegDeleteValueA(key.Get(), "Sound");
-  RegDeleteValueA(key.Get(), "Duration");
-  RegDeleteValueA(key.Get(), "Resize");
+  RegDeleteValueA(key.Get(), kSoundValue);
+  RegDeleteValueA(key.Get(), kDurationValue);
+  RegDeleteValueA(key.Get(), kResizeValue);
   RegDeleteKeyA(HKEY_CURRENT_USER, g_names.settingsKey);
 }
 

@@ -16,30 +16,66 @@ void FieldString(const unsigned char* bytes, size_t got, size_t at, size_t field
   out[n] = '\0';
 }
 
+// Writes s into the field [at, at + field) of a zeroed block, without a NUL
+// when it fills the field.
+void PutString(unsigned char* out, size_t at, size_t field, const char* s) {
+  for (size_t n = 0; n < field && s[n] != '\0'; ++n) out[at + n] = static_cast<unsigned char>(s[n]);
+}
+
+void PutU16(unsigned char* out, size_t at, unsigned int v) {
+  out[at] = static_cast<unsigned char>(v);
+  out[at + 1] = static_cast<unsigned char>(v >> 8);
+}
+
 }  // namespace
 
 void DecodeSaverHeader(const unsigned char* bytes, size_t got, SaverHeader* out) {
   if (got > kSaverHeaderSize) got = kSaverHeaderSize;
   if (!bytes) got = 0;
-  out->scaleMode = ByteAt(bytes, got, 2);
-  out->sizePercent = ByteAt(bytes, got, 3);
-  out->loopMovie = ByteAt(bytes, got, 4);
-  out->mouseEndsSaver = ByteAt(bytes, got, 5);
-  out->keyMode = ByteAt(bytes, got, 6);
-  out->movieWidth = ByteAt(bytes, got, 8) | (ByteAt(bytes, got, 9) << 8);
-  out->movieHeight = ByteAt(bytes, got, 10) | (ByteAt(bytes, got, 11) << 8);
-  out->hasSound = ByteAt(bytes, got, 12);
-  FieldString(bytes, got, 13, kMovieKeysField, out->movieKeys);
-  FieldString(bytes, got, 141, kMovieLocationField, out->movieLocation);
+  out->scaleMode = ByteAt(bytes, got, kScaleModeOffset);
+  out->sizePercent = ByteAt(bytes, got, kSizePercentOffset);
+  out->loopMovie = ByteAt(bytes, got, kLoopMovieOffset);
+  out->mouseEndsSaver = ByteAt(bytes, got, kMouseEndsSaverOffset);
+  out->keyMode = ByteAt(bytes, got, kKeyModeOffset);
+  out->movieWidth =
+      ByteAt(bytes, got, kMovieWidthOffset) | (ByteAt(bytes, got, kMovieWidthOffset + 1) << 8);
+  out->movieHeight =
+      ByteAt(bytes, got, kMovieHeightOffset) | (ByteAt(bytes, got, kMovieHeightOffset + 1) << 8);
+  out->hasSound = ByteAt(bytes, got, kHasSoundOffset);
+  FieldString(bytes, got, kMovieKeysOffset, kMovieKeysField, out->movieKeys);
+  FieldString(bytes, got, kMovieLocationOffset, kMovieLocationField, out->movieLocation);
 }
 
 void DecodeSaverText(const unsigned char* bytes, size_t got, SaverText* out) {
   if (got > kSaverTextSize) got = kSaverTextSize;
   if (!bytes) got = 0;
-  FieldString(bytes, got, 0, kSaverNameField, out->saverName);
-  FieldString(bytes, got, 256, kDescriptionField, out->descriptionText);
-  FieldString(bytes, got, 4352, kLinkTextField, out->linkText);
-  FieldString(bytes, got, 4608, kLinkURLField, out->linkURL);
+  FieldString(bytes, got, kDataSaverNameOffset, kDataSaverNameField, out->saverName);
+  FieldString(bytes, got, kDescriptionOffset, kDescriptionField, out->descriptionText);
+  FieldString(bytes, got, kLinkTextOffset, kLinkTextField, out->linkText);
+  FieldString(bytes, got, kLinkURLOffset, kLinkURLField, out->linkURL);
+}
+
+void EncodeSaverHeader(const SaverHeader& in, unsigned char* out) {
+  memset(out, 0, kSaverHeaderSize);
+  out[kHeaderMarkOffset] = kHeaderMark;
+  out[kScaleModeOffset] = in.scaleMode;
+  out[kSizePercentOffset] = in.sizePercent;
+  out[kLoopMovieOffset] = in.loopMovie;
+  out[kMouseEndsSaverOffset] = in.mouseEndsSaver;
+  out[kKeyModeOffset] = in.keyMode;
+  PutU16(out, kMovieWidthOffset, in.movieWidth);
+  PutU16(out, kMovieHeightOffset, in.movieHeight);
+  out[kHasSoundOffset] = in.hasSound;
+  PutString(out, kMovieKeysOffset, kMovieKeysField, in.movieKeys);
+  PutString(out, kMovieLocationOffset, kMovieLocationField, in.movieLocation);
+}
+
+void EncodeSaverText(const SaverText& in, unsigned char* out) {
+  memset(out, 0, kSaverTextSize);
+  PutString(out, kDataSaverNameOffset, kDataSaverNameField, in.saverName);
+  PutString(out, kDescriptionOffset, kDescriptionField, in.descriptionText);
+  PutString(out, kLinkTextOffset, kLinkTextField, in.linkText);
+  PutString(out, kLinkURLOffset, kLinkURLField, in.linkURL);
 }
 
 bool SaverNameFromLongName(const char* longName, char* out, size_t cap) {

@@ -1,6 +1,7 @@
 // The saver data file (saver name + ".dat" in the saver folder): a 654-byte
 // header of display and input options followed by a 10,496-byte text block.
-// Portable decoding; settings/saver_data_win32.h reads the file.
+// Its layout, a portable decoder and the encoder the package writer and the
+// tests use; settings/saver_data_win32.h reads the file.
 //
 // Strings end at their NUL or at the end of their field, whichever is first;
 // the decoded copies are always NUL-terminated. Bytes missing from a short
@@ -11,13 +12,44 @@
 enum {
   kSaverHeaderSize = 654,
   kSaverTextSize = 10496,
+  // What the authoring tool writes: both blocks and 44 bytes no one reads.
+  kSaverDataFileSize = 11194,
+};
+
+// Header: file offsets; numbers are little-endian.
+enum {
+  kHeaderMarkOffset = 1,  // not read by the engine; the shipped files hold kHeaderMark
+  kHeaderMark = 8,
+  kScaleModeOffset = 2,
+  kSizePercentOffset = 3,
+  kLoopMovieOffset = 4,
+  kMouseEndsSaverOffset = 5,
+  kKeyModeOffset = 6,
+  kMovieWidthOffset = 8,   // u16
+  kMovieHeightOffset = 10,  // u16
+  kHasSoundOffset = 12,
+  kMovieKeysOffset = 13,
   kMovieKeysField = 128,
+  kMovieLocationOffset = 141,
   kMovieLocationField = 513,
-  kSaverNameField = 256,
+};
+
+// Text block: offsets within the block, which starts at file offset
+// kSaverHeaderSize. The rest of the block, from 4864, is not read.
+enum {
+  kDataSaverNameOffset = 0,
+  kDataSaverNameField = 256,
+  kDescriptionOffset = 256,
   kDescriptionField = 4096,
+  kLinkTextOffset = 4352,
   kLinkTextField = 256,
+  kLinkURLOffset = 4608,
   kLinkURLField = 256,
 };
+
+static_assert(kMovieLocationOffset + kMovieLocationField == kSaverHeaderSize,
+              "the header ends with the movie location");
+static_assert(kLinkURLOffset + kLinkURLField <= kSaverTextSize, "the links lie inside the text block");
 
 struct SaverHeader {
   unsigned char scaleMode;       // 0 own size, 1 fit keeping proportions, 2 (and others) whole window
@@ -33,7 +65,7 @@ struct SaverHeader {
 };
 
 struct SaverText {
-  char saverName[kSaverNameField + 1];
+  char saverName[kDataSaverNameField + 1];
   char descriptionText[kDescriptionField + 1];
   char linkText[kLinkTextField + 1];
   char linkURL[kLinkURLField + 1];
@@ -43,6 +75,13 @@ struct SaverText {
 // up; bytes past kSaverHeaderSize are ignored).
 void DecodeSaverHeader(const unsigned char* bytes, size_t got, SaverHeader* out);
 void DecodeSaverText(const unsigned char* bytes, size_t got, SaverText* out);
+
+// Encode a block into kSaverHeaderSize / kSaverTextSize bytes at out: the
+// fields, the header mark, zeros elsewhere. A string takes at most its
+// field's size (one that fills the field has no NUL); widths and heights
+// keep their low 16 bits. Decoding the result gives the same record back.
+void EncodeSaverHeader(const SaverHeader& in, unsigned char* out);
+void EncodeSaverText(const SaverText& in, unsigned char* out);
 
 // The data file's name from the engine's long file name: the part before the
 // last "." followed by ".dat". False when the name has no "." or the result

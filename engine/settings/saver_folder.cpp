@@ -39,8 +39,8 @@ bool InstallLocation(const char* saverName, char* out) {
   {
     RegKey k;
     if (k.Open(HKEY_LOCAL_MACHINE, key, KEY_QUERY_VALUE) != ERROR_SUCCESS) return false;
-    if (::RegQueryValueExA(k.Get(), "InstallLocation", nullptr, &type, reinterpret_cast<BYTE*>(value),
-                           &size) != ERROR_SUCCESS ||
+    if (::RegQueryValueExA(k.Get(), kInstallLocationValue, nullptr, &type,
+                           reinterpret_cast<BYTE*>(value), &size) != ERROR_SUCCESS ||
         (type != REG_SZ && type != REG_EXPAND_SZ))
       return false;
   }

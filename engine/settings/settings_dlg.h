@@ -14,7 +14,7 @@ class CSettingsDlg : public CDialog {
   char m_linkURL[256];
   int m_hasSound;
   char m_description[kDescriptionField + 1];
-  char m_name[kSaverNameField + 1];
+  char m_name[kDataSaverNameField + 1];
   int m_sound;  // "&Enable Sound": 1 on, 0 off
   CStaticLink m_link;
 

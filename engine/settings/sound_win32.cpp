@@ -10,10 +10,6 @@
 
 int g_speakersMuted = 0;
 
-namespace {
-const char kSoundValue[] = "Sound";
-}
-
 BOOL ReadSoundValue(const char* saverName, DWORD* value) {
   char key[kMaxKey];
   if (!MakeSettingsKey(key, sizeof key, saverName)) return FALSE;

@@ -117,18 +117,19 @@ bool LocatePackageDirectory(const ByteSource& src, ResourceLayout* out) {
 bool ReadDirectoryHeader(const ByteSource& src, uint32_t directoryOffset, DirectoryHeader* out) {
   DirectoryHeader h;
   memset(&h, 0, sizeof h);
-  uint8_t b[16];
-  if (!ReadExact(src, directoryOffset, b, 2)) return false;
+  uint8_t b[kEntriesOffset - kDirectXOffset];
+  if (!ReadExact(src, directoryOffset, b, kLicenceTextOffset)) return false;
   h.licenceLength = GetU16(b);
   uint32_t pos;
-  if (!At(directoryOffset, 2, &h.licenceOffset) || !At(h.licenceOffset, h.licenceLength, &pos) ||
-      !ReadExact(src, pos, h.saverName, kSaverNameField))
+  if (!At(directoryOffset, kLicenceTextOffset, &h.licenceOffset) ||
+      !At(h.licenceOffset, h.licenceLength, &pos) ||
+      !ReadExact(src, pos, h.saverName, kDirectorySaverNameField))
     return false;
-  h.saverName[kSaverNameField - 1] = '\0';
-  if (!At(pos, kSaverNameField, &pos) || !ReadExact(src, pos, b, 16)) return false;
+  h.saverName[kDirectorySaverNameField - 1] = '\0';
+  if (!At(pos, kDirectXOffset, &pos) || !ReadExact(src, pos, b, sizeof b)) return false;
   h.directX = GetU32(b);
-  h.entryCount = GetU16(b + 14);
-  if (!At(pos, 16, &h.entriesOffset)) return false;
+  h.entryCount = GetU16(b + kEntryCountOffset - kDirectXOffset);
+  if (!At(pos, sizeof b, &h.entriesOffset)) return false;
   *out = h;
   return true;
 }
@@ -136,11 +137,44 @@ bool ReadDirectoryHeader(const ByteSource& src, uint32_t directoryOffset, Direct
 bool ReadEntry(const ByteSource& src, uint32_t at, PackageEntry* out) {
   uint8_t b[kEntrySize];
   if (!ReadExact(src, at, b, kEntrySize)) return false;
-  out->offset = GetU32(b);
-  out->storedSize = GetU32(b + 4);
-  out->unpackedSize = GetU32(b + 8);
-  memcpy(out->name, b + 12, kEntryNameField);
+  out->offset = GetU32(b + kEntryOffsetOffset);
+  out->storedSize = GetU32(b + kEntryStoredSizeOffset);
+  out->unpackedSize = GetU32(b + kEntryUnpackedOffset);
+  memcpy(out->name, b + kEntryNameOffset, kEntryNameField);
   return true;
+}
+
+uint32_t DirectorySize(uint32_t licenceLength, uint32_t entryCount) {
+  return kFixedDirectoryBytes + licenceLength + kEntrySize * (entryCount + 1);
+}
+
+static void PutU16(uint8_t* p, uint32_t v) {
+  p[0] = static_cast<uint8_t>(v);
+  p[1] = static_cast<uint8_t>(v >> 8);
+}
+
+static void PutU32(uint8_t* p, uint32_t v) {
+  for (int i = 0; i < 4; ++i) p[i] = static_cast<uint8_t>(v >> (8 * i));
+}
+
+void EncodeDirectoryHeader(const char* licence, uint16_t licenceLength, const char* saverName,
+                           uint32_t directX, uint16_t entryCount, uint8_t* out) {
+  memset(out, 0, kFixedDirectoryBytes + licenceLength);
+  PutU16(out, licenceLength);
+  memcpy(out + kLicenceTextOffset, licence, licenceLength);
+  uint8_t* fields = out + kLicenceTextOffset + licenceLength;
+  for (size_t n = 0; n + 1 < kDirectorySaverNameField && saverName[n] != '\0'; ++n)
+    fields[kDirectorySaverNameOffset + n] = static_cast<uint8_t>(saverName[n]);
+  PutU32(fields + kDirectXOffset, directX);
+  PutU32(fields + kReservedWordOffset, kReservedWord);
+  PutU16(fields + kEntryCountOffset, entryCount);
+}
+
+void EncodeEntry(const PackageEntry& entry, uint8_t* out) {
+  PutU32(out + kEntryOffsetOffset, entry.offset);
+  PutU32(out + kEntryStoredSizeOffset, entry.storedSize);
+  PutU32(out + kEntryUnpackedOffset, entry.unpackedSize);
+  memcpy(out + kEntryNameOffset, entry.name, kEntryNameField);
 }
 
 bool NextEntryOffset(uint32_t at, uint32_t* next) { return At(at, kEntrySize, next); }
@@ -156,7 +190,7 @@ uint32_t RequiredSize(const ByteSource& src, const DirectoryHeader& header) {
 }
 
 bool PackageNamesValid(const ByteSource& src, const DirectoryHeader& header) {
-  char name[kSaverNameField];
+  char name[kDirectorySaverNameField];
   memcpy(name, header.saverName, sizeof name);
   TrimTrailingBlanks(name);
   if (!IsValidSaverName(name)) return false;

@@ -1,16 +1,39 @@
-// The installer file's layout: finding the package directory inside the
-// stub's resource section, reading its fields and entries, and copying a
-// stored entry. Portable: reads go through a ByteSource, so the same code
-// runs over the installer's own file and over a buffer in the host tools.
+// The installer file's layout: the package directory's fields, finding the
+// directory inside the stub's resource section, reading its fields and
+// entries, encoding them for the package writer, and copying a stored entry.
+// Portable: reads go through a ByteSource, so the same code runs over the
+// installer's own file and over a buffer in the host tools.
 #pragma once
 #include <stddef.h>
 #include <stdint.h>
 
+// The package directory, little-endian, no alignment. It starts with the
+// licence length (u16) and the licence text; the fields after the text are
+// given as offsets from its end (add 2 + the licence length).
 enum {
-  kSaverNameField = 260,   // saver name field of the directory
-  kEntryNameField = 16,    // name field of an entry
+  kLicenceTextOffset = 2,
+  kDirectorySaverNameOffset = 0,  // ANSI, NUL-padded
+  kDirectorySaverNameField = 260,
+  kDirectXOffset = 260,           // u32, non-zero: check for DirectX 7
+  kReservedWordOffset = 264,      // u32, not read; kReservedWord in the shipped packages
+  kReservedWord = 0x00FF0000,
+  kEntryCountOffset = 274,        // u16, informational (a u32 at 268 and a u16 at 272 are 0)
+  kEntriesOffset = 276,           // the entries, then a zero entry
+  kFixedDirectoryBytes = kLicenceTextOffset + kEntriesOffset,  // without the licence text
+};
+
+// A PackageEntry record.
+enum {
+  kEntryOffsetOffset = 0,      // u32: absolute offset of the data in the file
+  kEntryStoredSizeOffset = 4,  // u32: 0 ends the list
+  kEntryUnpackedOffset = 8,    // u32: 0 stored as is, else an LZHUF stream's expanded size
+  kEntryNameOffset = 12,
+  kEntryNameField = 16,        // blank-padded, not NUL-terminated
   kEntrySize = 28,
-  kFixedDirectoryBytes = 278,  // licence length .. entry count, without the licence text
+};
+
+// The stored copy: block size and how often it lets the caller check.
+enum {
   kCopyBlock = 2048,
   kCheckInterval = 102400,
 };
@@ -56,8 +79,8 @@ bool LocatePackageDirectory(const ByteSource& src, ResourceLayout* out);
 
 struct DirectoryHeader {
   uint16_t licenceLength;
-  uint32_t licenceOffset;            // file offset of the licence text
-  char saverName[kSaverNameField];   // as stored, always NUL-terminated here
+  uint32_t licenceOffset;                     // file offset of the licence text
+  char saverName[kDirectorySaverNameField];   // as stored, always NUL-terminated here
   uint32_t directX;
   uint16_t entryCount;               // informational only
   uint32_t entriesOffset;            // file offset of the first entry
@@ -75,6 +98,18 @@ struct PackageEntry {
 bool ReadEntry(const ByteSource& src, uint32_t at, PackageEntry* out);
 // Offset of the entry after the one at `at`; false when it would pass 4 GiB.
 bool NextEntryOffset(uint32_t at, uint32_t* next);
+
+// Bytes a directory takes: the fixed fields, the licence text, the entries
+// and the terminator.
+uint32_t DirectorySize(uint32_t licenceLength, uint32_t entryCount);
+// Encodes the fields before the entries into kFixedDirectoryBytes +
+// licenceLength bytes at out: the licence, the saver name (at most 259
+// characters, NUL-padded), the DirectX flag, the reserved fields as the
+// shipped packages have them and the entry count.
+void EncodeDirectoryHeader(const char* licence, uint16_t licenceLength, const char* saverName,
+                           uint32_t directX, uint16_t entryCount, uint8_t* out);
+// Encodes an entry into kEntrySize bytes at out; a zero entry is the terminator.
+void EncodeEntry(const PackageEntry& entry, uint8_t* out);
 
 // Bytes the installed files take: the unpacked size of each entry where it
 // is not 0 and its stored size otherwise, summed modulo 2^32 over every entry

@@ -9,6 +9,7 @@
 #include <stdio.h>
 
 #include "e2e.h"
+#include "record.h"
 
 using namespace e2e;
 
@@ -117,9 +118,8 @@ int main(int argc, char** argv) {
   const std::string windir = WindowsDir();
   const std::string engine = windir + "\\" + name + ".scr";
   const std::string folder = CommonAppData() + "\\Tarnwick LLC\\Moonvale\\" + name;
-  const std::string uninstallKey =
-      "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\" + name;
-  const std::string settingsKey = "Software\\Tarnwick LLC\\Made with Moonvale\\" + name;
+  const std::string uninstallKey = std::string(kUninstallRoot) + "\\" + name;
+  const std::string settingsKey = std::string(kSettingsRoot) + "\\" + name;
 
   Step("Preparing the demo machine");
   MakeDirs(work);
@@ -187,10 +187,10 @@ int main(int argc, char** argv) {
       }
       return s;
     }());
-    RegValue dn = ReadReg(HKEY_LOCAL_MACHINE, uninstallKey, "DisplayName");
+    RegValue dn = ReadReg(HKEY_LOCAL_MACHINE, uninstallKey, kDisplayNameValue);
     Check(dn.found && dn.type == REG_SZ, "uninstall entry DisplayName = \"" + dn.AsString() + "\" (" +
                                              RegTypeName(dn.type) + ")");
-    RegValue us = ReadReg(HKEY_LOCAL_MACHINE, uninstallKey, "UninstallString");
+    RegValue us = ReadReg(HKEY_LOCAL_MACHINE, uninstallKey, kUninstallStringValue);
     Check(us.found && us.type == REG_EXPAND_SZ, "UninstallString = \"" + us.AsString() + "\" (" +
                                                     RegTypeName(us.type) + ")");
     char ini[MAX_PATH] = "";

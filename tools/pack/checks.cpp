@@ -3,6 +3,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "install_rules.h"
 #include "record.h"
@@ -13,7 +14,7 @@ const InstallLayout kLayoutXp = {"Windows XP", "C:\\WINDOWS",
 const InstallLayout kLayoutVista = {"Windows Vista and later", "C:\\Windows", "C:\\ProgramData"};
 
 bool SaverNameFits(const std::string& name, const InstallLayout& layout) {
-  if (name.empty() || name.size() >= kSaverNameField) return false;
+  if (name.empty() || name.size() >= kDirectorySaverNameField) return false;
   const char* n = name.c_str();
   char engineFile[kMaxPath + 8], enginePath[kMaxPath], folder[kMaxPath], path[kMaxPath];
   char key[kMaxKey], value[kMaxPath];
@@ -39,7 +40,7 @@ bool SaverNameFits(const std::string& name, const InstallLayout& layout) {
 
 size_t SaverNameLimit(const InstallLayout& layout) {
   size_t n = 0;
-  while (n + 1 < kSaverNameField && SaverNameFits(std::string(n + 1, 'X'), layout)) ++n;
+  while (n + 1 < kDirectorySaverNameField && SaverNameFits(std::string(n + 1, 'X'), layout)) ++n;
   return n;
 }
 
@@ -185,14 +186,15 @@ std::vector<std::string> RoleProblems(const std::string& saverName, const std::v
   }
   if (parts.size() > 1) {
     const Part& d = parts[1];
-    if (d.size != kDataFileSize && d.size != kDataHeaderSize + kDataTextSize) {
+    if (d.size != kSaverDataFileSize && d.size != kSaverHeaderSize + kSaverTextSize) {
       out.push_back(d.label + ": is " + std::to_string(d.size) +
                     " bytes long, not a saver data file (11194 bytes; write one with "
                     "mvlf-pack datafile)");
     } else {
-      std::string inFile;
-      for (size_t k = kDataHeaderSize; k < kDataHeaderSize + 256 && k < d.head.size() && d.head[k]; ++k)
-        inFile += static_cast<char>(d.head[k]);
+      std::unique_ptr<SaverText> text(new SaverText());
+      size_t got = d.head.size() > kSaverHeaderSize ? d.head.size() - kSaverHeaderSize : 0;
+      DecodeSaverText(got ? &d.head[kSaverHeaderSize] : nullptr, got, text.get());
+      std::string inFile = text->saverName;
       std::string trimmed = saverName;
       while (!trimmed.empty() && trimmed.back() == ' ') trimmed.pop_back();
       if (inFile != trimmed)

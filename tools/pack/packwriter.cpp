@@ -4,6 +4,7 @@
 #include <string.h>
 
 #include <algorithm>
+#include <memory>
 
 #include "fileio.h"
 #include "lzenc.h"
@@ -12,10 +13,6 @@
 
 namespace {
 
-void PutU16(Bytes& b, size_t at, uint32_t v) {
-  b[at] = static_cast<uint8_t>(v);
-  b[at + 1] = static_cast<uint8_t>(v >> 8);
-}
 void PutU32(Bytes& b, size_t at, uint32_t v) {
   for (int i = 0; i < 4; ++i) b[at + i] = static_cast<uint8_t>(v >> (8 * i));
 }
@@ -157,10 +154,6 @@ bool GrowResourceSection(Bytes& stub, StubInfo* info, uint32_t needed, std::stri
   return AnalyseStub(stub, info, err);
 }
 
-uint32_t DirectorySize(uint32_t licenceLength, uint32_t entryCount) {
-  return kFixedDirectoryBytes + licenceLength + kEntrySize * (entryCount + 1);
-}
-
 std::string LicenceTextFromFile(const std::string& text) {
   std::string out;
   for (size_t i = 0; i < text.size(); ++i) {
@@ -214,7 +207,7 @@ bool WriteEntry(Bytes& package, const ContentFile& file, PackageEntry* entry, st
 }
 
 bool BuildPackage(const BuildRequest& req, Bytes* out, std::string* err) {
-  if (req.saverName.empty() || req.saverName.size() >= kSaverNameField) {
+  if (req.saverName.empty() || req.saverName.size() >= kDirectorySaverNameField) {
     *err = "the saver name must have 1 to 259 characters";
     return false;
   }
@@ -257,23 +250,16 @@ bool BuildPackage(const BuildRequest& req, Bytes* out, std::string* err) {
       return false;
     }
 
-  size_t d = info.layout.directoryOffset;
-  std::fill(pkg.begin() + d, pkg.begin() + d + need, 0);
-  size_t l = req.licence.size();
-  PutU16(pkg, d, static_cast<uint32_t>(l));
-  memcpy(&pkg[d + 2], req.licence.data(), l);
-  memcpy(&pkg[d + 2 + l], req.saverName.data(), req.saverName.size());
-  PutU32(pkg, d + 262 + l, req.directX ? 1 : 0);
-  PutU32(pkg, d + 266 + l, 0x00FF0000u);  // reserved: 00 00 FF 00 as in the shipped packages
-  PutU16(pkg, d + 276 + l, static_cast<uint32_t>(entries.size()));
-  size_t at = d + kFixedDirectoryBytes + l;
+  uint8_t* d = &pkg[info.layout.directoryOffset];
+  EncodeDirectoryHeader(req.licence.data(), static_cast<uint16_t>(req.licence.size()),
+                        req.saverName.c_str(), req.directX ? 1 : 0,
+                        static_cast<uint16_t>(entries.size()), d);
+  uint8_t* at = d + kFixedDirectoryBytes + req.licence.size();
   for (const PackageEntry& e : entries) {
-    PutU32(pkg, at, e.offset);
-    PutU32(pkg, at + 4, e.storedSize);
-    PutU32(pkg, at + 8, e.unpackedSize);
-    memcpy(&pkg[at + 12], e.name, kEntryNameField);
+    EncodeEntry(e, at);
     at += kEntrySize;
   }
+  memset(at, 0, kEntrySize);  // the terminator
   out->swap(pkg);
   return true;
 }
@@ -322,7 +308,7 @@ std::string NameFieldText(const PackageEntry& entry) {
 
 bool InstalledFileName(unsigned index, const char* saverName, const PackageEntry& entry,
                        std::string* name, std::string* err) {
-  char trimmed[kSaverNameField];
+  char trimmed[kDirectorySaverNameField];
   StrCopy(trimmed, sizeof trimmed, saverName);
   TrimTrailingBlanks(trimmed);
   char buf[kMaxPath];
@@ -431,14 +417,14 @@ bool ExtractEntryTo(const Bytes& package, const PackageEntry& entry, const std::
 bool BuildDataFile(const DataFileOptions& o, Bytes* out, std::string* err) {
   struct Field {
     const std::string& text;
-    size_t at, size;
+    size_t size;
     const char* what;
   };
   const Field strings[] = {
-      {o.movieKeys, 13, 128, "the movie keys"},
-      {o.movieUrl, 141, 513, "the movie URL"},
-      {o.name, kDataHeaderSize, 256, "the saver name"},
-      {o.description, kDataHeaderSize + 256, 4096, "the description"},
+      {o.movieKeys, kMovieKeysField, "the movie keys"},
+      {o.movieUrl, kMovieLocationField, "the movie URL"},
+      {o.name, kDataSaverNameField, "the saver name"},
+      {o.description, kDescriptionField, "the description"},
   };
   struct Number {
     int value, min, max;
@@ -464,24 +450,31 @@ bool BuildDataFile(const DataFileOptions& o, Bytes* out, std::string* err) {
     *err = "the saver name must not be empty";
     return false;
   }
-  Bytes b(kDataFileSize, 0);
-  for (const Field& f : strings) {
+  // Each text keeps a NUL inside its field.
+  for (const Field& f : strings)
     if (f.text.size() >= f.size) {
       *err = std::string(f.what) + " has " + std::to_string(f.text.size()) + " bytes; at most " +
              std::to_string(f.size - 1) + " fit";
       return false;
     }
-    memcpy(&b[f.at], f.text.data(), f.text.size());
-  }
-  b[1] = 8;
-  b[2] = static_cast<uint8_t>(o.scaleMode);
-  b[3] = static_cast<uint8_t>(o.sizePercent);
-  b[4] = o.loop ? 1 : 0;
-  b[5] = o.mouseEndsSaver ? 1 : 0;
-  b[6] = static_cast<uint8_t>(o.keyMode);
-  PutU16(b, 8, static_cast<uint32_t>(o.movieWidth));
-  PutU16(b, 10, static_cast<uint32_t>(o.movieHeight));
-  b[12] = o.hasSound ? 1 : 0;
+  SaverHeader h = {};
+  h.scaleMode = static_cast<unsigned char>(o.scaleMode);
+  h.sizePercent = static_cast<unsigned char>(o.sizePercent);
+  h.loopMovie = o.loop ? 1 : 0;
+  h.mouseEndsSaver = o.mouseEndsSaver ? 1 : 0;
+  h.keyMode = static_cast<unsigned char>(o.keyMode);
+  h.movieWidth = static_cast<unsigned>(o.movieWidth);
+  h.movieHeight = static_cast<unsigned>(o.movieHeight);
+  h.hasSound = o.hasSound ? 1 : 0;
+  memcpy(h.movieKeys, o.movieKeys.data(), o.movieKeys.size());
+  memcpy(h.movieLocation, o.movieUrl.data(), o.movieUrl.size());
+  std::unique_ptr<SaverText> t(new SaverText());
+  memcpy(t->saverName, o.name.data(), o.name.size());
+  memcpy(t->descriptionText, o.description.data(), o.description.size());
+
+  Bytes b(kSaverDataFileSize, 0);
+  EncodeSaverHeader(h, &b[0]);
+  EncodeSaverText(*t, &b[kSaverHeaderSize]);
   out->swap(b);
   return true;
 }

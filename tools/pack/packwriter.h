@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "package.h"
+#include "runtime/saver_data.h"
 
 typedef std::vector<uint8_t> Bytes;
 
@@ -21,8 +22,6 @@ bool AnalyseStub(const Bytes& stub, StubInfo* info, std::string* err);
 // Moves the placeholder's data to the end of the resource section and
 // extends the section so that `needed` bytes are free behind it.
 bool GrowResourceSection(Bytes& stub, StubInfo* info, uint32_t needed, std::string* err);
-
-uint32_t DirectorySize(uint32_t licenceLength, uint32_t entryCount);
 
 // Licence text as the edit control wants it: lone LF line ends become CR LF.
 std::string LicenceTextFromFile(const std::string& fileText);
@@ -79,8 +78,7 @@ bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* da
 bool ExtractEntryTo(const Bytes& package, const PackageEntry& entry, const std::string& path,
                     uint64_t* written, std::string* err);
 
-// The saver data file: 654-byte header, 10,496-byte text block, padding to 11,194 bytes.
-enum { kDataFileSize = 11194, kDataHeaderSize = 654, kDataTextSize = 10496 };
+// The saver data file, kSaverDataFileSize bytes as the shipped ones.
 struct DataFileOptions {
   std::string name;
   std::string description;

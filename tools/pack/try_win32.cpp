@@ -140,7 +140,7 @@ bool InstalledCopy(const char* saverName, std::string* where) {
       RegOpenKeyExA(HKEY_LOCAL_MACHINE, key, 0, KEY_QUERY_VALUE, &k) == ERROR_SUCCESS) {
     char value[kMaxPath + 1];
     DWORD type = 0, size = kMaxPath;
-    bool ok = RegQueryValueExA(k, "InstallLocation", nullptr, &type,
+    bool ok = RegQueryValueExA(k, kInstallLocationValue, nullptr, &type,
                                reinterpret_cast<BYTE*>(value), &size) == ERROR_SUCCESS &&
               (type == REG_SZ || type == REG_EXPAND_SZ);
     RegCloseKey(k);
@@ -436,7 +436,7 @@ int TryPackage(int argc, char** argv) {
     CloseHandle(package);
     return Refuse(packagePath + " is not a package (no package directory in its resource section)");
   }
-  char saverName[kSaverNameField];
+  char saverName[kDirectorySaverNameField];
   StrCopy(saverName, sizeof saverName, header.saverName);
   TrimTrailingBlanks(saverName);
   if (!PlainFileName(saverName)) {

@@ -3,11 +3,12 @@
 // folder; the Windows directory's "All Users\Application Data" without
 // SHFOLDER.DLL. The folder found shows in the movie path the control gets.
 #include "e2e.h"
+#include "record.h"
 #include "saver_fixture.h"
 
 namespace {
 
-const std::string kUninstall = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
+const std::string kUninstall = std::string(kUninstallRoot) + "\\";
 
 std::string ShortForm(const std::string& path) {
   char buf[MAX_PATH];
@@ -44,7 +45,7 @@ E2E_TEST(InstalledFolderComesFirstInShortForm) {
   // A valid uninstall entry elsewhere does not win over the saver folder.
   std::string other = "C:\\Other Place\\";
   FillFolder(other, "Two Words");
-  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + "Two Words", "InstallLocation", "C:\\Other Place"));
+  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + "Two Words", kInstallLocationValue, "C:\\Other Place"));
   std::string movie = MoviePathOf(in.engine);
   E2E_EQ(movie, ShortForm(in.folder) + "FILE0000.SWF");
   E2E_CHECK(movie.find(' ') == std::string::npos) << movie;
@@ -58,12 +59,12 @@ E2E_TEST(UninstallEntryThenOwnFolder) {
   E2E_REQUIRE(e2e::CopyFileTo(e2e::OutFile("MVLFENG.scr"), engine));
   std::string location = "C:\\Saver Files\\" + name;
   FillFolder(location + "\\", name);
-  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, "InstallLocation", location));
+  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, kInstallLocationValue, location));
   E2E_EQ(MoviePathOf(engine), ShortForm(location + "\\") + "FILE0000.SWF");
 
   // An entry naming a folder that does not exist falls through to the
   // engine's own folder.
-  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, "InstallLocation", "C:\\Gone\\Away"));
+  E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, kInstallLocationValue, "C:\\Gone\\Away"));
   FillFolder(e2e::WindowsDir() + "\\", name);
   E2E_EQ(MoviePathOf(engine), ShortForm(e2e::WindowsDir() + "\\") + "FILE0000.SWF");
   e2e::DeleteRegTree(HKEY_LOCAL_MACHINE, kUninstall + name);
@@ -89,7 +90,7 @@ E2E_TEST(InstallLocationAtThePathLimit) {
     E2E_REQUIRE(e2e::MakeDirs(location)) << c.length;
     // Its files are written through the short form: the long paths do not fit.
     FillFolder(ShortForm(location) + "\\", name);
-    E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, "InstallLocation", location));
+    E2E_REQUIRE(e2e::WriteRegSz(HKEY_LOCAL_MACHINE, kUninstall + name, kInstallLocationValue, location));
     std::string want = c.used ? ShortForm(location + "\\") : ShortForm(e2e::WindowsDir() + "\\");
     E2E_EQ(MoviePathOf(engine), want + "FILE0000.SWF") << c.length << " characters";
   }

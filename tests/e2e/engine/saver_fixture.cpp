@@ -1,27 +1,33 @@
 #include "saver_fixture.h"
 
+#include <string.h>
+
 #include <sstream>
 
 #include "e2e.h"
+#include "runtime/saver_data.h"
 
 namespace saver {
 
 std::string DataFile(const std::string& name, const Options& o) {
-  std::string d(11194, '\0');
-  d[1] = 8;
-  d[2] = static_cast<char>(o.scaleMode);
-  d[3] = static_cast<char>(o.sizePercent);
-  d[4] = static_cast<char>(o.loopMovie);
-  d[5] = static_cast<char>(o.mouseEndsSaver);
-  d[6] = static_cast<char>(o.keyMode);
-  d[8] = static_cast<char>(o.movieWidth & 0xFF);
-  d[9] = static_cast<char>(o.movieWidth >> 8);
-  d[10] = static_cast<char>(o.movieHeight & 0xFF);
-  d[11] = static_cast<char>(o.movieHeight >> 8);
-  d[12] = static_cast<char>(o.hasSound);
-  d.replace(13, o.movieKeys.size(), o.movieKeys);
-  d.replace(141, o.movieLocation.size(), o.movieLocation);
-  d.replace(654, name.size(), name);
+  SaverHeader h = {};
+  h.scaleMode = static_cast<unsigned char>(o.scaleMode);
+  h.sizePercent = static_cast<unsigned char>(o.sizePercent);
+  h.loopMovie = static_cast<unsigned char>(o.loopMovie);
+  h.mouseEndsSaver = static_cast<unsigned char>(o.mouseEndsSaver);
+  h.keyMode = static_cast<unsigned char>(o.keyMode);
+  h.movieWidth = static_cast<unsigned>(o.movieWidth);
+  h.movieHeight = static_cast<unsigned>(o.movieHeight);
+  h.hasSound = static_cast<unsigned char>(o.hasSound);
+  lstrcpynA(h.movieKeys, o.movieKeys.c_str(), sizeof h.movieKeys);
+  lstrcpynA(h.movieLocation, o.movieLocation.c_str(), sizeof h.movieLocation);
+  static SaverText t;
+  memset(&t, 0, sizeof t);
+  lstrcpynA(t.saverName, name.c_str(), sizeof t.saverName);
+
+  std::string d(kSaverDataFileSize, '\0');
+  EncodeSaverHeader(h, reinterpret_cast<unsigned char*>(&d[0]));
+  EncodeSaverText(t, reinterpret_cast<unsigned char*>(&d[kSaverHeaderSize]));
   return d;
 }
 

@@ -73,7 +73,7 @@ E2E_TEST(CancelConfirmedCutsTheCopyShortAndStartsTheUninstaller) {
   E2E_EQ(SizeOf(InSaverFolder("FILE0000.SWF")), 2048u);
   E2E_EQ(SizeOf(InSaverFolder("FILE0001.TXT")), 2048u);  // 1 of its 2,049 bytes never written
   E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")), ExpectedLog());
-  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, "UninstallString").AsString(),
+  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, kUninstallStringValue).AsString(),
          InSaverFolder("UNINSTAL.EXE"));
   char selected[MAX_PATH] = "";
   GetPrivateProfileStringA("boot", "SCRNSAVE.EXE", "", selected, sizeof selected, "system.ini");

@@ -235,7 +235,7 @@ E2E_TEST(TrailingBlanksStayInTheTitleOnly) {
   E2E_REQUIRE(Answer(p, kInfoCaption, IDOK));
   E2E_REQUIRE(p.Wait(20000));
   E2E_EQ(ReadFileText(InSaverFolder("INSTALL.LOG")), ExpectedLog());
-  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, "DisplayName").AsString(), "Night Sky Screen Saver");
+  E2E_EQ(ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, kDisplayNameValue).AsString(), "Night Sky Screen Saver");
 }
 
 E2E_TEST(LongestNameFitsEveryCaptionAndMessage) {

@@ -8,7 +8,7 @@ const char kSaver[] = "Night Sky";
 const char kCaption[] = "Night Sky Screen Saver Installation";
 const char kFlashCaption[] = "Install Latest Flash Player";
 const char kInfoCaption[] = "Made with Moonvale";
-const char kUninstallKey[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night Sky";
+const std::string kUninstallKey = std::string(kUninstallRoot) + "\\Night Sky";
 const char kFlashKey[] = "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}\\InprocServer32";
 const char kLaunchLog[] = "C:\\inst\\launch.log";
 

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "record.h"
 
 namespace inst {
 
@@ -13,7 +14,7 @@ extern const char kSaver[];          // "Night Sky"
 extern const char kCaption[];        // "Night Sky Screen Saver Installation"
 extern const char kFlashCaption[];   // "Install Latest Flash Player"
 extern const char kInfoCaption[];    // caption of the information dialog
-extern const char kUninstallKey[];   // under HKEY_LOCAL_MACHINE
+extern const std::string kUninstallKey;  // under HKEY_LOCAL_MACHINE
 extern const char kFlashKey[];       // the control's InprocServer32 key under HKEY_CLASSES_ROOT
 extern const char kLaunchLog[];      // where launchrec writes when started by the installer
 

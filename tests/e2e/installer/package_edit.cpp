@@ -19,8 +19,8 @@ bool MakeEditedPackage(const char* from, const char* name, const PackageEdit& ed
   // Edits keep every length, so the bytes never move under the reader.
   if (edit.setName) {
     std::string field = edit.saverName;
-    field.resize(kSaverNameField, '\0');
-    bytes.replace(header.licenceOffset + header.licenceLength, kSaverNameField, field);
+    field.resize(kDirectorySaverNameField, '\0');
+    bytes.replace(header.licenceOffset + header.licenceLength, kDirectorySaverNameField, field);
   }
   uint32_t at = header.entriesOffset, total = 0;
   PackageEntry e;

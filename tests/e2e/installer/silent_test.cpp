@@ -57,13 +57,13 @@ void CheckInstalledPlain(int runs = 1) {
     DWORD type;
     std::string data;
   } values[] = {
-      {"DisplayName", REG_SZ, std::string("Night Sky Screen Saver", 23)},
-      {"UninstallString", REG_EXPAND_SZ, folder + "\\UNINSTAL.EXE" + std::string(1, '\0')},
-      {"InstallLocation", REG_EXPAND_SZ, folder + std::string(1, '\0')},
-      {"DisplayIcon", REG_SZ, EnginePath() + ",-0" + std::string(1, '\0')},
-      {"Publisher", REG_SZ, std::string("Made with Tarnwick's Moonvale", 30)},
-      {"VersionMajor", REG_DWORD, std::string("\x08\0\0\0", 4)},
-      {"VersionMinor", REG_DWORD, std::string("\0\0\0\0", 4)},
+      {kDisplayNameValue, REG_SZ, std::string("Night Sky Screen Saver", 23)},
+      {kUninstallStringValue, REG_EXPAND_SZ, folder + "\\UNINSTAL.EXE" + std::string(1, '\0')},
+      {kInstallLocationValue, REG_EXPAND_SZ, folder + std::string(1, '\0')},
+      {kDisplayIconValue, REG_SZ, EnginePath() + ",-0" + std::string(1, '\0')},
+      {kPublisherValue, REG_SZ, std::string("Made with Tarnwick's Moonvale", 30)},
+      {kVersionMajorValue, REG_DWORD, std::string("\x08\0\0\0", 4)},
+      {kVersionMinorValue, REG_DWORD, std::string("\0\0\0\0", 4)},
   };
   for (const auto& v : values) {
     RegValue r = ReadReg(HKEY_LOCAL_MACHINE, kUninstallKey, v.name);

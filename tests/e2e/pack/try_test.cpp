@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "e2e.h"
+#include "record.h"
 #include "saver_fixture.h"
 
 using namespace e2e;
@@ -58,8 +59,7 @@ HWND FindFullScreen(DWORD ms) {
 void ExpectNothingInstalled() {
   E2E_CHECK(!FileExists(WindowsDir() + "\\Night Sky.scr"));
   E2E_CHECK(!DirExists(InstalledFolder()));
-  E2E_CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE,
-                          "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\Night Sky"));
+  E2E_CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, std::string(kUninstallRoot) + "\\Night Sky"));
 }
 
 // Temporary folders of try that are still there.

@@ -6,20 +6,31 @@
 
 #include <vector>
 
+#include "runtime/saver_data.h"
+
 namespace fx {
 
 std::string DataFileBytes(const DataFile& d) {
-  std::string b(11194, '\0');
-  const unsigned char header[] = {0x00, 0x08, 0x01, 0x63, 0x01, 0x00, 0x00, 0x00, 0x20, 0x03, 0x9E, 0x02};
-  memcpy(&b[0], header, sizeof header);
-  b[12] = d.hasSound ? 1 : 0;
-  memcpy(&b[654], d.name.data(), d.name.size() < 256 ? d.name.size() : 256);
-  memcpy(&b[910], d.description.data(), d.description.size() < 4096 ? d.description.size() : 4096);
+  SaverHeader h = {};  // the shipped header's options
+  h.scaleMode = 1;
+  h.sizePercent = 99;
+  h.loopMovie = 1;
+  h.movieWidth = 800;
+  h.movieHeight = 670;
+  h.hasSound = d.hasSound ? 1 : 0;
+  static SaverText t;
+  memset(&t, 0, sizeof t);
+  lstrcpynA(t.saverName, d.name.c_str(), sizeof t.saverName);
+  lstrcpynA(t.descriptionText, d.description.c_str(), sizeof t.descriptionText);
+
+  std::string b(kSaverDataFileSize, '\0');
+  EncodeSaverHeader(h, reinterpret_cast<unsigned char*>(&b[0]));
+  EncodeSaverText(t, reinterpret_cast<unsigned char*>(&b[kSaverHeaderSize]));
   b.resize(d.size);
   return b;
 }
 
-std::string Saver::Key() const { return "Software\\Tarnwick LLC\\Made with Moonvale\\" + name; }
+std::string Saver::Key() const { return std::string(kSettingsRoot) + "\\" + name; }
 
 Saver MakeSaver(const std::string& tag, const std::string& fileName, const DataFile* d) {
   Saver s;

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "e2e.h"
+#include "record.h"
 
 namespace fx {
 
@@ -18,8 +19,8 @@ struct DataFile {
   size_t size = 11194;
 };
 
-// The data file's bytes: header (hasSound at byte 12), name at 654,
-// description at 910, the shipped header's other options.
+// The data file's bytes: the shipped header's options with hasSound, the
+// name and the description.
 std::string DataFileBytes(const DataFile& d);
 
 struct Saver {

@@ -14,7 +14,7 @@
 namespace {
 
 const char kName[] = "Lone Saver";
-const std::string kKey = std::string("Software\\Tarnwick LLC\\Made with Moonvale\\") + kName;
+const std::string kKey = std::string(kSettingsRoot) + "\\" + kName;
 
 std::string ShortForm(const std::string& path) {
   char buf[MAX_PATH];
@@ -72,7 +72,7 @@ E2E_TEST(SettingsRunFromTheirOwnLibrary) {
   E2E_REQUIRE(driver.found) << "no settings dialog";
   E2E_EQ(driver.name, kName);
   E2E_CHECK(driver.soundShown && driver.soundWasChecked) << "a movie with sound starts with sound on";
-  e2e::RegValue sound = e2e::ReadReg(HKEY_CURRENT_USER, kKey, "Sound");
+  e2e::RegValue sound = e2e::ReadReg(HKEY_CURRENT_USER, kKey, kSoundValue);
   E2E_CHECK(sound.found && sound.type == REG_DWORD && sound.AsDword() == 0) << "the cleared sound box was not stored";
 }
 

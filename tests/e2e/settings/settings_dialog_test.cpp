@@ -127,7 +127,7 @@ E2E_TEST(SoundChoiceIsReadAndStored) {
     d.hasSound = c.hasSound;
     fx::Saver s = fx::MakeSaver("sound" + std::to_string(n++), "Night Lake", &d);
     if (c.stored != kNone)
-      e2e::WriteRegDword(HKEY_CURRENT_USER, s.Key(), "Sound", c.stored == kZero ? 0 : c.stored == kOne ? 1 : 7);
+      e2e::WriteRegDword(HKEY_CURRENT_USER, s.Key(), kSoundValue, c.stored == kZero ? 0 : c.stored == kOne ? 1 : 7);
     e2e::Process p = fx::StartSaver(s, "/c:0");
     HWND dlg = fx::WaitSettingsDialog(s, p);
     E2E_REQUIRE(dlg) << c.what;
@@ -144,7 +144,7 @@ E2E_TEST(SoundChoiceIsReadAndStored) {
     } else {
       EndWith(dlg, c.act == kCancel ? IDCANCEL : IDOK, p);
     }
-    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), "Sound");
+    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), kSoundValue);
     if (c.after == kNone) {
       E2E_CHECK(!v.found) << c.what;
       if (c.stored == kNone) {
@@ -203,7 +203,7 @@ E2E_TEST(ControlPanelFollowsOkOnlyWithoutParent) {
       E2E_EQ(lines[0], "show=1 control.exe desk.cpl,@0,1");
     }
     // OK stores the choice whether or not the panel follows.
-    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), "Sound");
+    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), kSoundValue);
     if (c.button == IDOK) {
       E2E_CHECK(v.found && v.AsDword() == 1u) << "args \"" << c.args << "\"";
     } else {
@@ -228,7 +228,7 @@ E2E_TEST(NoDataFileShowsNothing) {
 // A saver name whose key path would reach 256 characters is refused: no
 // value is read or written (the dialog itself still works).
 E2E_TEST(SaverNameTooLongForTheKeyIsRefused) {
-  const std::string prefix = "Software\\Tarnwick LLC\\Made with Moonvale\\";
+  const std::string prefix = std::string(kSettingsRoot) + "\\";
   for (size_t len : {255 - prefix.size(), 256 - prefix.size()}) {
     fx::DataFile d;
     d.name = std::string(len, 'N');
@@ -239,7 +239,7 @@ E2E_TEST(SaverNameTooLongForTheKeyIsRefused) {
     HWND dlg = fx::WaitSettingsDialog(s, p);
     E2E_REQUIRE(dlg) << "name of " << len;
     EndWith(dlg, IDOK, p);
-    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), "Sound");
+    e2e::RegValue v = e2e::ReadReg(HKEY_CURRENT_USER, s.Key(), kSoundValue);
     E2E_EQ(v.found, fits) << "key path of " << prefix.size() + len << " characters";
     if (fits) {
       E2E_EQ(v.AsDword(), 1u);

@@ -56,7 +56,7 @@ fx::Saver MakeSoundSaver(const std::string& tag, bool hasSound, Sound sound, siz
   E2E_REQUIRE(e2e::WriteRegSz(HKEY_CURRENT_USER,
                               "Software\\Wine\\AppDefaults\\" + d.name + ".scr\\DllOverrides", "winmm", "native"));
   if (sound != kMissing)
-    e2e::WriteRegDword(HKEY_CURRENT_USER, s.Key(), "Sound", sound == kOff ? 0 : sound == kOn ? 1 : 5);
+    e2e::WriteRegDword(HKEY_CURRENT_USER, s.Key(), kSoundValue, sound == kOff ? 0 : sound == kOn ? 1 : 5);
   return s;
 }
 

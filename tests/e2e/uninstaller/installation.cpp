@@ -15,8 +15,8 @@ Installation Fabricate(const std::string& name, const std::string& keySuffix) {
   inst.uninstaller = inst.folder + "\\UNINSTAL.EXE";
   inst.movie = inst.folder + "\\FILE0000.SWF";
   inst.log = inst.folder + "\\INSTALL.LOG";
-  inst.uninstallKey = kUninstallRoot + name + keySuffix;
-  inst.settingsKey = std::string(kSettingsParent) + "\\" + name;
+  inst.uninstallKey = std::string(kUninstallRoot) + "\\" + name + keySuffix;
+  inst.settingsKey = std::string(kSettingsRoot) + "\\" + name;
 
   E2E_REQUIRE(MakeDirs(inst.folder)) << inst.folder;
   E2E_REQUIRE(WriteFileBytes(inst.engine, "engine of " + name));
@@ -27,14 +27,14 @@ Installation Fabricate(const std::string& name, const std::string& keySuffix) {
                       inst.movie + "\r\n");
 
   const std::string& k = inst.uninstallKey;
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "DisplayName", name + " Screen Saver"));
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "UninstallString", inst.uninstaller, REG_EXPAND_SZ));
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "InstallLocation", inst.folder, REG_EXPAND_SZ));
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "DisplayIcon", inst.engine + ",-0"));
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, "Publisher", "Made with Tarnwick's Moonvale"));
-  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, "VersionMajor", 8));
-  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, "VersionMinor", 0));
-  E2E_REQUIRE(WriteRegDword(HKEY_CURRENT_USER, inst.settingsKey, "Sound", 1));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, kDisplayNameValue, name + " Screen Saver"));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, kUninstallStringValue, inst.uninstaller, REG_EXPAND_SZ));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, kInstallLocationValue, inst.folder, REG_EXPAND_SZ));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, kDisplayIconValue, inst.engine + ",-0"));
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, k, kPublisherValue, kPublisher));
+  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, kVersionMajorValue, kVersionMajor));
+  E2E_REQUIRE(WriteRegDword(HKEY_LOCAL_MACHINE, k, kVersionMinorValue, kVersionMinor));
+  E2E_REQUIRE(WriteRegDword(HKEY_CURRENT_USER, inst.settingsKey, kSoundValue, 1));
   return inst;
 }
 
@@ -69,11 +69,9 @@ void ExpectUntouched(const Installation& inst) {
   for (const std::string& f : inst.Files()) E2E_CHECK(FileExists(f)) << "missing: " << f;
   if (inst.hasLog) E2E_EQ(ReadFileText(inst.log), inst.logText);
   else E2E_CHECK(!FileExists(inst.log));
-  const char* values[] = {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
-                          "Publisher",   "VersionMajor",    "VersionMinor"};
-  for (const char* v : values)
+  for (const char* v : kUninstallValues)
     E2E_CHECK(ReadReg(HKEY_LOCAL_MACHINE, inst.uninstallKey, v).found) << inst.uninstallKey << " " << v;
-  E2E_EQ(ReadReg(HKEY_CURRENT_USER, inst.settingsKey, "Sound").AsDword(), 1u);
+  E2E_EQ(ReadReg(HKEY_CURRENT_USER, inst.settingsKey, kSoundValue).AsDword(), 1u);
   E2E_CHECK(!FileExists(kBatch)) << "a self-removal batch was written";
 }
 
@@ -82,7 +80,7 @@ void ExpectRemoved(const Installation& inst) {
     E2E_CHECK(!FileExists(f)) << "still there: " << f;
   E2E_CHECK(!RegKeyExists(HKEY_LOCAL_MACHINE, inst.uninstallKey)) << inst.uninstallKey;
   E2E_CHECK(!RegKeyExists(HKEY_CURRENT_USER, inst.settingsKey)) << inst.settingsKey;
-  E2E_CHECK(RegKeyExists(HKEY_CURRENT_USER, kSettingsParent));
+  E2E_CHECK(RegKeyExists(HKEY_CURRENT_USER, kSettingsRoot));
 }
 
 void ExpectSelfRemoved(const Installation& inst) {

@@ -7,11 +7,10 @@
 #include <vector>
 
 #include "e2e.h"
+#include "record.h"
 
 namespace uninst {
 
-const char kUninstallRoot[] = "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall\\";
-const char kSettingsParent[] = "Software\\Tarnwick LLC\\Made with Moonvale";
 const char kBatch[] = "C:\\DelUS.bat";
 
 struct Installation {

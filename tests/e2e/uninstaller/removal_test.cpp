@@ -125,8 +125,8 @@ E2E_TEST(KeyNamesFollowTheFirstLogLine) {
   WriteLog(&inst, exe + "\r\n" + inst.engine + "\r\n" + inst.data + "\r\n" + inst.uninstaller +
                       "\r\n" + inst.movie);
   // The key without "P" is not this installation's and stays.
-  const std::string plainKey = std::string(kUninstallRoot) + "Night.Sky";
-  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, plainKey, "DisplayName", "other"));
+  const std::string plainKey = std::string(kUninstallRoot) + "\\Night.Sky";
+  E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, plainKey, kDisplayNameValue, "other"));
   Process p = StartUninstaller(inst, "/s");
   ExpectEndsQuietly(p);
   ExpectRemoved(inst);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <string.h>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -98,6 +99,109 @@ TEST(SaverData, ShortBlocksReadAsZeros) {
   DecodeSaverText(t.data(), 4, &x);
   EXPECT_STREQ(x.saverName, "Nigh");
   EXPECT_STREQ(x.descriptionText, "");
+}
+
+// ---- encoder -------------------------------------------------------------
+
+SaverHeader ShippedOptions() {
+  SaverHeader h = {};
+  h.scaleMode = 1;
+  h.sizePercent = 99;
+  h.loopMovie = 1;
+  h.movieWidth = 800;
+  h.movieHeight = 670;
+  return h;
+}
+
+TEST(SaverDataEncoder, ShippedHeaderBytes) {
+  std::vector<unsigned char> out(kSaverHeaderSize, 0xCC);
+  EncodeSaverHeader(ShippedOptions(), out.data());
+  EXPECT_EQ(out, ShippedHeader());
+}
+
+// Where each field lands, against offsets written out here rather than the
+// layout's names.
+TEST(SaverDataEncoder, FieldsAtTheirOffsets) {
+  SaverHeader h = {};
+  h.scaleMode = 2;
+  h.sizePercent = 0xFE;
+  h.loopMovie = 3;
+  h.mouseEndsSaver = 4;
+  h.keyMode = 5;
+  h.movieWidth = 0x1234;
+  h.movieHeight = 0xABCD;
+  h.hasSound = 6;
+  strcpy(h.movieKeys, "KEYS");
+  strcpy(h.movieLocation, "http://x");
+  std::vector<unsigned char> b(kSaverHeaderSize);
+  EncodeSaverHeader(h, b.data());
+  const unsigned char head[] = {0, 8, 2, 0xFE, 3, 4, 5, 0, 0x34, 0x12, 0xCD, 0xAB, 6, 'K', 'E', 'Y', 'S', 0};
+  EXPECT_EQ(std::vector<unsigned char>(b.begin(), b.begin() + sizeof head),
+            std::vector<unsigned char>(head, head + sizeof head));
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(&b[141])), "http://x");
+
+  std::unique_ptr<SaverText> t(new SaverText());
+  strcpy(t->saverName, "Night Sky");
+  strcpy(t->descriptionText, "About");
+  strcpy(t->linkText, "Link");
+  strcpy(t->linkURL, "http://l");
+  std::vector<unsigned char> x(kSaverTextSize, 0xCC);
+  EncodeSaverText(*t, x.data());
+  struct At {
+    size_t offset;
+    const char* text;
+  } at[] = {{0, "Night Sky"}, {256, "About"}, {4352, "Link"}, {4608, "http://l"}};
+  size_t nonZero = 0;
+  for (unsigned char c : x) nonZero += c != 0;
+  EXPECT_EQ(nonZero, strlen("Night Sky") + strlen("About") + strlen("Link") + strlen("http://l"));
+  for (const At& a : at) EXPECT_EQ(std::string(reinterpret_cast<const char*>(&x[a.offset])), a.text);
+}
+
+TEST(SaverDataEncoder, RoundTrips) {
+  struct Case {
+    const char* what;
+    size_t keys, location, name, description, link;  // string lengths
+    unsigned width, height;
+  } cases[] = {
+      {"empty strings", 0, 0, 0, 0, 0, 0, 0},
+      {"short strings", 3, 20, 9, 100, 10, 800, 670},
+      {"one short of each field", 127, 512, 255, 4095, 255, 1, 65535},
+      {"fields filled, no NUL", 128, 513, 256, 4096, 256, 65535, 1},
+  };
+  for (const Case& c : cases) {
+    SaverHeader h = ShippedOptions();
+    h.hasSound = 1;
+    h.keyMode = 2;
+    h.movieWidth = c.width;
+    h.movieHeight = c.height;
+    memset(h.movieKeys, 'k', c.keys);
+    h.movieKeys[c.keys] = '\0';
+    memset(h.movieLocation, 'u', c.location);
+    h.movieLocation[c.location] = '\0';
+    std::unique_ptr<SaverText> t(new SaverText());
+    memset(t->saverName, 'n', c.name);
+    memset(t->descriptionText, 'd', c.description);
+    memset(t->linkText, 'l', c.link);
+    memset(t->linkURL, 'r', c.link);
+
+    std::vector<unsigned char> hb(kSaverHeaderSize), tb(kSaverTextSize);
+    EncodeSaverHeader(h, hb.data());
+    EncodeSaverText(*t, tb.data());
+    SaverHeader h2;
+    std::unique_ptr<SaverText> t2(new SaverText());
+    DecodeSaverHeader(hb.data(), hb.size(), &h2);
+    DecodeSaverText(tb.data(), tb.size(), t2.get());
+    EXPECT_EQ(memcmp(&h2.scaleMode, &h.scaleMode, 5), 0) << c.what;
+    EXPECT_EQ(h2.movieWidth, c.width) << c.what;
+    EXPECT_EQ(h2.movieHeight, c.height) << c.what;
+    EXPECT_EQ(h2.hasSound, 1) << c.what;
+    EXPECT_STREQ(h2.movieKeys, h.movieKeys) << c.what;
+    EXPECT_STREQ(h2.movieLocation, h.movieLocation) << c.what;
+    EXPECT_STREQ(t2->saverName, t->saverName) << c.what;
+    EXPECT_STREQ(t2->descriptionText, t->descriptionText) << c.what;
+    EXPECT_STREQ(t2->linkText, t->linkText) << c.what;
+    EXPECT_STREQ(t2->linkURL, t->linkURL) << c.what;
+  }
 }
 
 TEST(SaverData, FileNamesFromTheEnginesLongName) {

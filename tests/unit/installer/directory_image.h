@@ -3,7 +3,6 @@
 #pragma once
 #include <string.h>
 
-#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -27,25 +26,16 @@ inline DirectoryImage MakeDirectory(const std::string& licence, const std::strin
   d.base = 100;
   Bytes& b = d.bytes;
   b.assign(d.base, 0x55);
-  fakepe::Put16(b, b.size(), uint32_t(licence.size()));
-  b.insert(b.end(), licence.begin(), licence.end());
-  Bytes field(kSaverNameField, 0);
-  memcpy(field.data(), name.data(), std::min(name.size(), field.size()));
-  b.insert(b.end(), field.begin(), field.end());
-  size_t at = b.size();
-  fakepe::Put32(b, at, directX);
-  fakepe::Put32(b, at + 4, 0x00FF0000u);
-  fakepe::Put32(b, at + 8, 0);
-  fakepe::Put16(b, at + 12, 0);
-  fakepe::Put16(b, at + 14, count);
+  b.resize(d.base + DirectorySize(uint32_t(licence.size()), uint32_t(entries.size())), 0xEE);
+  EncodeDirectoryHeader(licence.data(), uint16_t(licence.size()), name.c_str(), directX, count,
+                        &b[d.base]);
+  size_t at = d.base + kFixedDirectoryBytes + licence.size();
   for (const PackageEntry& e : entries) {
-    at = b.size();
-    fakepe::Put32(b, at, e.offset);
-    fakepe::Put32(b, at + 4, e.storedSize);
-    fakepe::Put32(b, at + 8, e.unpackedSize);
-    b.insert(b.end(), e.name, e.name + kEntryNameField);
+    EncodeEntry(e, &b[at]);
+    at += kEntrySize;
   }
-  if (terminator) b.resize(b.size() + kEntrySize, 0);
+  if (terminator) EncodeEntry(PackageEntry(), &b[at]);
+  else b.resize(at);
   return d;
 }
 

@@ -164,10 +164,65 @@ TEST(Directory, FieldsFollowTheLicenceText) {
 }
 
 TEST(Directory, NameFillingItsFieldIsCutToFit) {
-  DirectoryImage d = MakeDirectory("", std::string(300, 'N'), 0, 0, {});
+  DirectoryImage d = MakeDirectory("", "N", 0, 0, {});
+  memset(&d.bytes[d.base + kLicenceTextOffset], 'N', kDirectorySaverNameField);  // no NUL
   DirectoryHeader h;
   ASSERT_TRUE(ReadHeader(d, &h));
-  EXPECT_EQ(strlen(h.saverName), 259u);
+  EXPECT_EQ(std::string(h.saverName), std::string(259, 'N'));
+  EXPECT_EQ(h.directX, 0u);
+}
+
+// The bytes the stub reads, written out by hand: licence length and text,
+// the name field, DirectX, the reserved 00 00 FF 00, zeros, the count, one
+// entry and the terminator.
+TEST(Directory, EncoderWritesTheStubsLayout) {
+  Bytes want = {0x03, 0x00, 'A', 'B', 'C'};
+  Bytes name(260, 0);
+  memcpy(name.data(), "Night Sky", 9);
+  want.insert(want.end(), name.begin(), name.end());
+  const uint8_t tail[] = {0x01, 0, 0, 0,  0, 0, 0xFF, 0,  0, 0, 0, 0,  0, 0,  0x04, 0,
+                          // entry: offset 0x11000, stored 11194, unpacked 0x01020304, ".SWF"
+                          0x00, 0x10, 0x01, 0x00,  0xBA, 0x2B, 0, 0,  0x04, 0x03, 0x02, 0x01,
+                          '.', 'S', 'W', 'F', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' ', ' '};
+  want.insert(want.end(), tail, tail + sizeof tail);
+  want.resize(want.size() + 28, 0);
+
+  DirectoryImage d = MakeDirectory("ABC", "Night Sky", 1, 4, {Entry(0x11000, 11194, 0x01020304)});
+  EXPECT_EQ(Bytes(d.bytes.begin() + d.base, d.bytes.end()), want);
+  EXPECT_EQ(DirectorySize(3, 1), want.size());
+}
+
+TEST(Directory, EncodedFieldsReadBack) {
+  // Names up to 259 characters come back whole; longer ones are cut to fit.
+  struct Case {
+    std::string licence, name, read;
+    uint32_t directX;
+    uint16_t count;
+  } cases[] = {
+      {"", "N", "N", 0, 0},
+      {"x", "Night Sky  ", "Night Sky  ", 7, 65535},
+      {std::string(65535, 'L'), std::string(259, 'n'), std::string(259, 'n'), 0xFFFFFFFFu, 3},
+      {"", std::string(300, 'n'), std::string(259, 'n'), 1, 1},
+  };
+  for (const Case& c : cases) {
+    DirectoryImage d = MakeDirectory(c.licence, c.name, c.directX, c.count,
+                                     {Entry(1, 2, 3, "0123456789ABCDEF"), Entry(4, 5, 0, "")});
+    DirectoryHeader h;
+    ASSERT_TRUE(ReadHeader(d, &h)) << c.name;
+    EXPECT_EQ(h.licenceLength, c.licence.size());
+    EXPECT_EQ(std::string(d.bytes.begin() + h.licenceOffset,
+                          d.bytes.begin() + h.licenceOffset + h.licenceLength), c.licence);
+    EXPECT_EQ(h.saverName, c.read);
+    EXPECT_EQ(h.directX, c.directX);
+    EXPECT_EQ(h.entryCount, c.count);
+    MemorySource mem = {d.bytes.data(), d.bytes.size()};
+    PackageEntry e;
+    ASSERT_TRUE(ReadEntry(MakeMemorySource(&mem), h.entriesOffset, &e));
+    EXPECT_EQ(std::string(e.name, kEntryNameField), "0123456789ABCDEF");
+    EXPECT_EQ(e.unpackedSize, 3u);
+    ASSERT_TRUE(ReadEntry(MakeMemorySource(&mem), h.entriesOffset + 2 * kEntrySize, &e));
+    EXPECT_EQ(e.storedSize, 0u);  // the terminator
+  }
 }
 
 TEST(Directory, HeaderCutShortIsAFailure) {

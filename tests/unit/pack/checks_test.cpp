@@ -3,6 +3,8 @@
 // compressed streams, and the verification of finished packages.
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "checks.h"
 #include "fixtures.h"
 #include "lzenc.h"
@@ -149,9 +151,14 @@ TEST(Roles, StubHasThePlaceholderAndNoPackage) {
   EXPECT_NE(NotAStub(appended).find("data after"), std::string::npos);
 }
 
-Bytes DataFileNaming(const std::string& name, size_t size = 11194) {
-  Bytes b(size, 0);
-  memcpy(&b[654], name.data(), std::min<size_t>(name.size(), 256));
+Bytes DataFileNaming(const std::string& name, size_t size = kSaverDataFileSize) {
+  Bytes b(std::max<size_t>(size, kSaverHeaderSize + kSaverTextSize), 0);
+  SaverHeader h = {};
+  EncodeSaverHeader(h, &b[0]);
+  std::unique_ptr<SaverText> t(new SaverText());
+  memcpy(t->saverName, name.data(), std::min<size_t>(name.size(), kDataSaverNameField));
+  EncodeSaverText(*t, &b[kSaverHeaderSize]);
+  b.resize(size);
   return b;
 }
 
@@ -320,7 +327,7 @@ TEST(Verify, DamageAndBrokenRulesAreEachReported) {
     ParsedPackage p;
     std::string err;
     EXPECT_TRUE(ParsePackage(pkg, &p, &err));
-    return p.stub.layout.directoryOffset + 2 + p.header.licenceLength + 276 + kEntrySize * i;
+    return p.header.entriesOffset + kEntrySize * i;
   };
   struct {
     const char* what;

@@ -5,6 +5,7 @@
 
 #include <string.h>
 
+#include <algorithm>
 #include <string>
 #include <utility>
 #include <vector>
@@ -154,6 +155,38 @@ TEST(RecordUninstallValues, StringsOfTheEntry) {
   ASSERT_TRUE(MakeDisplayIcon(out, sizeof out, "C:\\WINDOWS\\Night Sky.scr"));
   EXPECT_STREQ("C:\\WINDOWS\\Night Sky.scr,-0", out);
   EXPECT_EQ(std::string("Made with Tarnwick's Moonvale"), kPublisher);
+}
+
+// The names the system's list of installed programs and the engine's sound
+// rule read: a typo in one would pass every test that uses the constant.
+TEST(RecordRegistryNames, AreTheSystemsNames) {
+  struct {
+    const char* constant;
+    const char* system;
+  } names[] = {
+      {kUninstallRoot, "Software\\Microsoft\\Windows\\CurrentVersion\\Uninstall"},
+      {kSettingsRoot, "Software\\Tarnwick LLC\\Made with Moonvale"},
+      {kDisplayNameValue, "DisplayName"},
+      {kUninstallStringValue, "UninstallString"},
+      {kInstallLocationValue, "InstallLocation"},
+      {kDisplayIconValue, "DisplayIcon"},
+      {kPublisherValue, "Publisher"},
+      {kVersionMajorValue, "VersionMajor"},
+      {kVersionMinorValue, "VersionMinor"},
+      {kSoundValue, "Sound"},
+      {kDurationValue, "Duration"},
+      {kResizeValue, "Resize"},
+  };
+  for (const auto& n : names) EXPECT_STREQ(n.constant, n.system);
+  EXPECT_EQ(kVersionMajor, 8);
+  EXPECT_EQ(kVersionMinor, 0);
+  // The uninstaller deletes every value the installer writes, each once.
+  std::vector<std::string> all(std::begin(kUninstallValues), std::end(kUninstallValues));
+  std::vector<std::string> written = {"DisplayName", "UninstallString", "InstallLocation", "DisplayIcon",
+                                      "Publisher",   "VersionMajor",    "VersionMinor"};
+  std::sort(all.begin(), all.end());
+  std::sort(written.begin(), written.end());
+  EXPECT_EQ(all, written);
 }
 
 TEST(RecordUninstallValues, InstallLocationCutsAtLastBackslash) {
