@@ -1,5 +1,6 @@
 #include "self_removal.h"
 
+#include <string.h>
 #include <windows.h>
 
 #include "uninstall_rules.h"
@@ -9,12 +10,6 @@
 
 namespace {
 
-bool SameBytes(const char* a, const char* b) {
-  for (; *a == *b; ++a, ++b)
-    if (*a == '\0') return true;
-  return false;
-}
-
 // path as the batch names it, in the character set the command interpreter
 // reads batch files in. A character that set lacks would come out as "?" or a
 // look-alike and the path would name nothing, so such a path is written in
@@ -23,7 +18,7 @@ void ToBatchPath(const char* path, char* out) {
   char back[kMaxPath];
   CharToOemA(path, out);
   OemToCharA(out, back);
-  if (SameBytes(back, path)) return;
+  if (strcmp(back, path) == 0) return;
   char shortPath[kMaxPath];
   DWORD n = GetShortPathNameA(path, shortPath, sizeof shortPath);
   if (n != 0 && n < sizeof shortPath) CharToOemA(shortPath, out);

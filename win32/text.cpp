@@ -1,5 +1,6 @@
 #include "win32/text.h"
 
+#include <stdarg.h>
 #include <string.h>
 
 bool StrCopy(char* dst, size_t cap, const char* src) {
@@ -44,4 +45,22 @@ bool StartsWithNoCase(const char* s, const char* prefix, size_t n) {
 bool EqualsNoCase(const char* a, const char* b) {
   size_t n = strlen(b);
   return StartsWithNoCase(a, b, n) && a[n] == '\0';
+}
+
+size_t FormatText(char* out, size_t cap, const char* fmt, ...) {
+  if (cap == 0) return 0;
+  va_list args;
+  va_start(args, fmt);
+  size_t n = 0;
+  for (const char* p = fmt; *p && n + 1 < cap; ++p) {
+    if (p[0] == '%' && p[1] == 's') {
+      for (const char* s = va_arg(args, const char*); *s && n + 1 < cap; ++s) out[n++] = *s;
+      ++p;
+    } else {
+      out[n++] = *p;
+    }
+  }
+  va_end(args);
+  out[n] = '\0';
+  return n;
 }

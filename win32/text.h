@@ -22,5 +22,4 @@ bool StartsWithNoCase(const char* s, const char* prefix, size_t n);
 // Message texts: fills each "%s" of fmt with the next argument, inserted as
 // it is; any other character of fmt is copied. The result is cut to fit cap
 // bytes and always NUL-terminated (cap > 0). Returns the length written.
-// (Defined in format.cpp.)
 size_t FormatText(char* out, size_t cap, const char* fmt, ...);
