@@ -44,7 +44,8 @@ bench: setup
 	@$(CMAKE) --build $(B)/bench -j $(JOBS)
 	@bash tools/bench.sh $(B)/bench
 
-# Longer fuzzing of the decoder and the encoder (FUZZ_SECONDS per target, default 120).
+# Longer fuzzing of every fuzz target (FUZZ_SECONDS per target, default 120;
+# FUZZ_JOBS targets at a time, default 1).
 fuzz: host
 	@$(CMAKE) --build $(HOST) --target fuzz-long
 

@@ -1,0 +1,92 @@
+// libFuzzer target for the package writer's readers: what `mvlf-pack list`
+// shows and what `mvlf-pack extract` writes, for any package file. The
+// input is the package.
+//
+// Aborts when an installed name could leave the extraction folder, when an
+// extracted file differs from the entry's content as the in-memory reader
+// gives it, or when that content is not the entry's bytes inside the file
+// (stored) or not its declared size (compressed).
+#include <stddef.h>
+#include <stdint.h>
+#include <stdio.h>
+#include <stdlib.h>
+#include <string.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "pack_reader_seam.h"
+
+namespace {
+
+void Require(bool ok) {
+  if (!ok) abort();
+}
+
+// Compressed entries expand to at most this much here.
+const uint32_t kUnpackedCap = 2048;
+// Entries extracted per input; the list covers them all.
+const size_t kExtracted = 6;
+
+std::string ScratchFile() {
+  static std::string path;
+  if (path.empty()) {
+    const char* tmp = getenv("TMPDIR");
+    path = std::string(tmp && *tmp ? tmp : "/tmp") + "/mvlf-fuzz-pack-" + std::to_string(getpid());
+  }
+  return path;
+}
+
+bool ReadBack(const std::string& path, PackBytes* out) {
+  FILE* f = fopen(path.c_str(), "rb");
+  if (!f) return false;
+  out->clear();
+  unsigned char buf[4096];
+  size_t n;
+  while ((n = fread(buf, 1, sizeof buf, f)) > 0) out->insert(out->end(), buf, buf + n);
+  fclose(f);
+  return true;
+}
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
+  PackBytes package(data, data + size);
+  std::string saverName;
+  std::vector<ListedEntry> entries;
+  if (!SeamList(package, &saverName, &entries)) return 0;
+
+  for (size_t i = 0; i < entries.size(); ++i) {
+    const ListedEntry& e = entries[i];
+    Require(e.storedSize != 0);
+    if (!e.named) continue;
+    // The name goes straight under the extraction folder.
+    Require(!e.name.empty() && e.name != "." && e.name != "..");
+    Require(e.name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos);
+    if (i >= kExtracted) continue;
+
+    PackBytes content;
+    Require(SeamContent(package, i, kUnpackedCap, &content));
+    if (e.unpackedSize == 0) {
+      uint64_t end = static_cast<uint64_t>(e.offset) + e.storedSize;
+      if (end > size) end = size;
+      size_t begin = e.offset < size ? e.offset : size;
+      Require(content.size() == (end > begin ? end - begin : 0) &&
+              (content.empty() || memcmp(content.data(), data + begin, content.size()) == 0));
+    } else {
+      uint32_t declared = e.unpackedSize < kUnpackedCap ? e.unpackedSize : kUnpackedCap;
+      Require(content.size() == declared);
+    }
+
+    std::string path = ScratchFile();
+    uint64_t written = 0;
+    Require(SeamExtract(package, i, kUnpackedCap, path, &written));
+    PackBytes file;
+    Require(ReadBack(path, &file));
+    Require(written == file.size() && file == content);
+  }
+  unlink(ScratchFile().c_str());
+  return 0;
+}

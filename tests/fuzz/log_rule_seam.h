@@ -1,0 +1,21 @@
+// The uninstaller's reading of INSTALL.LOG as the log target drives it, in
+// one place, so that the target follows the uninstaller when its rules move.
+#pragma once
+#include <stddef.h>
+
+// The next line of the log at *pos, read as the uninstaller reads it into
+// its 260-character buffer (0: no further line; -1: cut).
+int SeamReadLine(const unsigned char* log, size_t size, size_t* pos, char* buf, int cap);
+
+// The saver name from the first line; false where the uninstaller stops with
+// "Program not removed".
+bool SeamSaverName(const char* firstLine, char* saverName, size_t cap);
+
+// Whether the uninstaller deletes the logged path `line`; ownFolder is the
+// folder it lies in (no trailing "\").
+bool SeamDeletes(const char* line, const char* ownFolder, const char* windowsDir,
+                 const char* saverName);
+
+// False while the uninstaller deletes every logged path: the target then
+// reads the log without judging what would be deleted.
+extern const bool kSeamHasDeletionRule;
