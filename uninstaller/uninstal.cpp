@@ -1,5 +1,6 @@
-// UNINSTAL: removes an installed saver as its INSTALL.LOG lists it, then hands
-// its own deletion to the self-removal batch. Linked without the C runtime:
+// UNINSTAL: removes an installed saver as its INSTALL.LOG lists it (only files
+// of its own folder and the saver's engine), then hands its own deletion to
+// the self-removal batch. Linked without the C runtime:
 // entry() is the program entry and ends the process with exit code 0.
 #include <windows.h>
 
@@ -41,8 +42,11 @@ class Search {
 
 bool g_silent;
 char g_ownPath[kMaxPath];
+char g_ownFolder[kMaxPath];
+char g_windowsDir[kMaxPath];
 char g_logPath[kMaxPath];
 char g_line[kMaxPath];
+char g_fullPath[kMaxPath];
 char g_message[kMessageCap];
 UninstallNames g_names;
 
@@ -57,11 +61,23 @@ HANDLE OpenLog() {
                      nullptr);
 }
 
+// Deletes a logged file only in the saver folder or as the saver's engine,
+// judged on its full path (the one deleted), so that neither a relative line
+// nor ".." reaches further; other lines are skipped without a word.
+void DeleteLoggedFile(const char* line) {
+  DWORD n = GetFullPathNameA(line, kMaxPath, g_fullPath, nullptr);
+  if (n == 0 || n >= kMaxPath) return;
+  if (MayDeleteLoggedFile(g_fullPath, g_ownFolder, g_windowsDir, g_names.saverName))
+    DeleteFileA(g_fullPath);
+}
+
 void DeleteLoggedFiles() {
+  UINT n = GetWindowsDirectoryA(g_windowsDir, kMaxPath);
+  if (n == 0 || n >= kMaxPath) g_windowsDir[0] = '\0';  // then only the saver folder's files go
   {
     FileHandle log(OpenLog());
     if (!log.Ok()) return;
-    while (ReadLogLine(log.Get(), g_line, kMaxPath) != 0) DeleteFileA(g_line);
+    while (ReadLogLine(log.Get(), g_line, kMaxPath) != 0) DeleteLoggedFile(g_line);
   }
   DeleteFileA(g_logPath);
 }
@@ -121,7 +137,10 @@ void Uninstall() {
       return;
     }
   }
-  if (!DeriveUninstallNames(g_line, &g_names)) {
+  // A log that names another saver than the folder it lies in is not ours to follow.
+  if (!DeriveUninstallNames(g_line, &g_names) ||
+      !MakeFolderOf(g_ownFolder, sizeof g_ownFolder, g_ownPath) ||
+      !IsOwnSaverName(g_names.saverName, g_ownFolder)) {
     ShowNotRemoved();
     return;
   }

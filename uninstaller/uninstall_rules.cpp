@@ -1,5 +1,7 @@
 #include "uninstall_rules.h"
 
+#include <string.h>
+
 const char kConfirmText[] = "Are you sure you want to completely remove %s and all of its components?";
 const char kConfirmCaption[] = "Confirm File Deletion";
 const char kNotRemovedText[] = "Program not removed";
@@ -85,6 +87,57 @@ bool DeriveUninstallNames(const char* firstLine, UninstallNames* names) {
          MakeSettingsKey(names->settingsKey, sizeof names->settingsKey, names->saverName);
 }
 
+static char FoldCase(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+// Whether the first n characters of s are prefix (which has at least n).
+static bool StartsWithNoCase(const char* s, const char* prefix, size_t n) {
+  for (size_t i = 0; i < n; ++i)
+    if (FoldCase(s[i]) != FoldCase(prefix[i])) return false;  // also stops at the end of s
+  return true;
+}
+
+static bool EqualsNoCase(const char* a, const char* b) {
+  size_t n = strlen(b);
+  return StartsWithNoCase(a, b, n) && a[n] == '\0';
+}
+
+// The length of folder without a trailing "\".
+static size_t FolderLength(const char* folder) {
+  size_t n = strlen(folder);
+  return n != 0 && folder[n - 1] == '\\' ? n - 1 : n;
+}
+
+bool IsOwnSaverName(const char* saverName, const char* ownFolder) {
+  size_t n = FolderLength(ownFolder);
+  size_t start = n;
+  while (start != 0 && ownFolder[start - 1] != '\\') --start;
+  // A folder without any "\" (a bare drive, say) has no name of its own.
+  if (start == 0 || start == n) return false;
+  return strlen(saverName) == n - start && StartsWithNoCase(saverName, ownFolder + start, n - start);
+}
+
+// A name that stays in the folder it is appended to: not empty, not "." or
+// "..", and without a separator or a stream or drive colon.
+static bool IsPlainFileName(const char* name) {
+  if (name[0] == '\0' || (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0'))))
+    return false;
+  for (const char* p = name; *p != '\0'; ++p)
+    if (*p == '\\' || *p == '/' || *p == ':') return false;
+  return true;
+}
+
+bool MayDeleteLoggedFile(const char* fullPath, const char* ownFolder, const char* windowsDir,
+                         const char* saverName) {
+  size_t n = FolderLength(ownFolder);
+  if (n != 0 && StartsWithNoCase(fullPath, ownFolder, n) && fullPath[n] == '\\' &&
+      IsPlainFileName(fullPath + n + 1))
+    return true;
+  char engine[kMaxPath];
+  return windowsDir[0] != '\0' && saverName[0] != '\0' && StrCopy(engine, sizeof engine, windowsDir) &&
+         PathAppend(engine, sizeof engine, saverName) &&
+         StrAppend(engine, sizeof engine, kEngineExtension) && EqualsNoCase(fullPath, engine);
+}
+
 namespace {
 // Appends to a bounded buffer; remembers an overflow instead of writing past the end.
 struct Writer {
@@ -111,10 +164,8 @@ struct Writer {
 };
 }  // namespace
 
-int FormatRemovalBatch(char* out, size_t cap, const char* exePath) {
+int FormatRemovalBatch(char* out, size_t cap, const char* exePath, const char* folder) {
   if (cap == 0) return -1;
-  char folder[kMaxPath];
-  if (!MakeFolderOf(folder, sizeof folder, exePath)) return -1;
   Writer w = {out, cap, 0, false};
   w.Text(":Repeat\r\n");
   w.Text("del ");

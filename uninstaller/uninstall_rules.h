@@ -55,8 +55,27 @@ struct UninstallNames {
 // another saver's key, so it is refused, not cut).
 bool DeriveUninstallNames(const char* firstLine, UninstallNames* names);
 
-// The five-line self-removal batch for the uninstaller at exePath (already in
-// the OEM character set). Every "%" in a path is doubled so that the command
-// interpreter expands it back to exactly that path. Returns the text's length
+// The log lies in a folder that a standard user may have made before the
+// saver was installed, and the uninstaller runs with administrator rights, so
+// what it removes is bound to where it lies. These two rules decide it; both
+// compare without regard to case (A-Z only).
+//
+// Whether saverName (from the log's first line) is the name of ownFolder, the
+// folder the uninstaller lies in (a full path, with or without a trailing
+// ""): the installer always names that folder after the saver. When it is
+// not, the log speaks for another saver and nothing may be removed.
+bool IsOwnSaverName(const char* saverName, const char* ownFolder);
+
+// Whether the logged file at fullPath (the log line already made a full path,
+// so that relative forms and ".." are resolved) may be deleted: it names a
+// file directly in ownFolder, or it is the saver's engine, windowsDir + "" +
+// saverName + ".scr". Any other path is to be skipped.
+bool MayDeleteLoggedFile(const char* fullPath, const char* ownFolder, const char* windowsDir,
+                         const char* saverName);
+
+// The five-line self-removal batch for the uninstaller at exePath and its
+// folder (both already as the batch must name them, in the OEM character
+// set). Every "%" in a path is doubled so that the command interpreter
+// expands it back to exactly that path. Returns the text's length
 // (NUL-terminated in out), or -1 when it does not fit in cap bytes.
-int FormatRemovalBatch(char* out, size_t cap, const char* exePath);
+int FormatRemovalBatch(char* out, size_t cap, const char* exePath, const char* folder);

@@ -64,6 +64,21 @@ std::string BatchPath(const std::string& ansi) {
   return out;
 }
 
+// Whether an ANSI path comes back unchanged from the OEM character set.
+bool SurvivesOem(const std::string& ansi) {
+  std::string oem(ansi.size() + 1, '\0'), back(ansi.size() + 1, '\0');
+  CharToOemA(ansi.c_str(), &oem[0]);
+  OemToCharA(oem.c_str(), &back[0]);
+  return back.c_str() == ansi;
+}
+
+std::string ShortPath(const std::string& path) {
+  char out[MAX_PATH];
+  DWORD n = GetShortPathNameA(path.c_str(), out, sizeof out);
+  E2E_REQUIRE(n != 0 && n < sizeof out) << path;
+  return out;
+}
+
 }  // namespace
 
 // No log, an empty one, one whose first line has no "." or no "\", one held
@@ -122,6 +137,47 @@ E2E_TEST(UnusualFolderNamesAreRemovedExactly) {
     Process p = StartUninstaller(inst, "/s");
     ExpectEndsQuietly(p);
     ExpectRemoved(inst);
+    ExpectSelfRemoved(inst);
+    Remove(inst);
+  }
+}
+
+// A saver name with a character that the ANSI code page has and the OEM code
+// page lacks ("\u20AC", "\u0152" and "\u2030" are in 1252, not in 437 or 850): in
+// the batch it would become "?" or a look-alike ("%" for the per mille sign)
+// and name nothing. Such paths are written in their short form; everything
+// is removed.
+E2E_TEST(NamesBeyondTheOemCodePageAreRemoved) {
+  const wchar_t* candidates[] = {L"Sky \u20AC", L"\u0152uvre Sky", L"Sky \u2030"};
+  std::vector<std::string> names;
+  for (const wchar_t* w : candidates) {
+    char ansi[64];
+    BOOL lossy = FALSE;
+    int n = WideCharToMultiByte(CP_ACP, WC_NO_BEST_FIT_CHARS, w, -1, ansi, sizeof ansi, nullptr, &lossy);
+    if (n > 0 && !lossy && !SurvivesOem(ansi)) names.push_back(ansi);
+  }
+  E2E_REQUIRE(!names.empty()) << "no candidate name is lost in the OEM character set: ANSI code page "
+                              << GetACP() << ", OEM code page " << GetOEMCP();
+  for (const std::string& name : names) {
+    Installation inst = Fabricate(name);
+    E2E_REQUIRE(!SurvivesOem(inst.uninstaller) && !SurvivesOem(inst.folder));
+    const std::string exe = BatchPath(ShortPath(inst.uninstaller)),
+                      folder = BatchPath(ShortPath(inst.folder));
+    Handle hold(CreateFileA(inst.uninstaller.c_str(), GENERIC_READ, FILE_SHARE_READ, nullptr,
+                            OPEN_EXISTING, 0, nullptr));
+    E2E_REQUIRE(hold.Ok());
+    Process p = StartUninstaller(inst, "/s");
+    ExpectEndsQuietly(p);
+    ExpectRemoved(inst);
+    E2E_REQUIRE(WaitFor([] { return FileExists(kBatch); }, 10000)) << "no batch file";
+    std::string text;
+    E2E_CHECK(ReadFileBytes(kBatch, &text));
+    E2E_EQ(text, ":Repeat\r\n"
+                 "del \"" + exe + "\"\r\n"
+                 "if exist \"" + exe + "\" goto Repeat\r\n"
+                 "rmdir \"" + folder + "\"\r\n"
+                 "del \"\\DelUS.bat\"\r\n");
+    hold.Close();
     ExpectSelfRemoved(inst);
     Remove(inst);
   }

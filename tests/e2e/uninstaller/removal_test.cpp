@@ -116,13 +116,14 @@ E2E_TEST(LeftoverFolderIsReportedWhenSilent) {
 }
 
 // A first line with another extension than ".scr": the uninstall key carries
-// a "P", the settings key does not. A name with a "." keeps it.
+// a "P", the settings key does not. A name with a "." keeps it. The file that
+// line names is not the saver's engine (that is the name + ".scr") and stays.
 E2E_TEST(KeyNamesFollowTheFirstLogLine) {
   Installation inst = Fabricate("Night.Sky", "P");
-  E2E_REQUIRE(DeleteFileA(inst.engine.c_str()));
-  inst.engine = WindowsDir() + "\\Night.Sky.exe";
-  E2E_REQUIRE(WriteFileBytes(inst.engine, "x"));
-  WriteLog(&inst, inst.engine + "\r\n" + inst.data + "\r\n" + inst.uninstaller + "\r\n" + inst.movie);
+  const std::string exe = WindowsDir() + "\\Night.Sky.exe";
+  E2E_REQUIRE(WriteFileBytes(exe, "x"));
+  WriteLog(&inst, exe + "\r\n" + inst.engine + "\r\n" + inst.data + "\r\n" + inst.uninstaller +
+                      "\r\n" + inst.movie);
   // The key without "P" is not this installation's and stays.
   const std::string plainKey = std::string(kUninstallRoot) + "Night.Sky";
   E2E_REQUIRE(WriteRegSz(HKEY_LOCAL_MACHINE, plainKey, "DisplayName", "other"));
@@ -130,8 +131,10 @@ E2E_TEST(KeyNamesFollowTheFirstLogLine) {
   ExpectEndsQuietly(p);
   ExpectRemoved(inst);
   E2E_CHECK(RegKeyExists(HKEY_LOCAL_MACHINE, plainKey));
+  E2E_CHECK(FileExists(exe));
   ExpectSelfRemoved(inst);
   DeleteRegTree(HKEY_LOCAL_MACHINE, plainKey);
+  DeleteFileA(exe.c_str());
 }
 
 // A log written twice lists every file twice; LF line ends, blank lines and

@@ -134,6 +134,152 @@ TEST(UninstallNamesTest, KeysThatDoNotFitAreRefused) {
   EXPECT_FALSE(DeriveUninstallNames(line.c_str(), &n));
 }
 
+// ---- what may be removed ----------------------------------------------------------
+
+const char kFolder[] = "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky";
+
+TEST(UninstallOwnership, SaverNameMustBeThatOfTheUninstallersFolder) {
+  struct Case {
+    const char* name;
+    const char* folder;
+    bool own;
+  };
+  const Case cases[] = {
+      {"Night Sky", kFolder, true},
+      {"night SKY", kFolder, true},
+      {"Night Sky", "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\", true},
+      {"Sky 100%", "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Sky 100%", true},
+      {"Night.Sky", "C:\\P\\Night.Sky", true},
+      {"Other Saver", kFolder, false},
+      {"Night", kFolder, false},
+      {"Sky", kFolder, false},
+      {"Night Sky Two", kFolder, false},
+      {"Night Sky ", kFolder, false},
+      {"Moonvale\\Night Sky", kFolder, false},
+      {"", kFolder, false},
+      {"Nacht \xC4", "C:\\P\\Nacht \xE4", false},  // only A-Z are folded
+      {"C:", "C:", false},                       // the uninstaller at a drive's root
+      {"Night Sky", "Night Sky", false},
+      {"Night Sky", "", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.own, IsOwnSaverName(c.name, c.folder)) << "'" << c.name << "' in '" << c.folder << "'";
+
+  // As the uninstaller meets it: the name comes from the log's first line.
+  UninstallNames n;
+  ASSERT_TRUE(DeriveUninstallNames("C:\\windows\\Other Saver.scr", &n));
+  EXPECT_FALSE(IsOwnSaverName(n.saverName, kFolder));
+  ASSERT_TRUE(DeriveUninstallNames("C:\\windows\\Night Sky.scr", &n));
+  EXPECT_TRUE(IsOwnSaverName(n.saverName, kFolder));
+}
+
+TEST(UninstallOwnership, OnlyFilesOfTheSaverFolderAndItsEngineMayBeDeleted) {
+  struct Case {
+    const char* path;
+    bool deletable;
+  };
+  const Case cases[] = {
+      // What the installer logs.
+      {"C:\\windows\\Night Sky.scr", true},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\Night Sky.dat", true},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE", true},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\FILE0000.SWF", true},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\FILE0001.TXT", true},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\INSTALL.LOG", true},
+      // Case.
+      {"C:\\WINDOWS\\NIGHT SKY.SCR", true},
+      {"c:\\programdata\\tarnwick llc\\moonvale\\night sky\\file0000.swf", true},
+      // Other engines and files in the Windows directory.
+      {"C:\\windows\\Other Saver.scr", false},
+      {"C:\\windows\\Night Sky.exe", false},
+      {"C:\\windows\\Night Sky.dat", false},
+      {"C:\\windows\\Night Sky.scr.bak", false},
+      {"C:\\windows\\Night Sky", false},
+      {"C:\\windows\\system32\\Night Sky.scr", false},
+      {"C:\\windows\\system32\\kernel32.dll", false},
+      {"C:\\windows\\win.ini", false},
+      // Elsewhere, and other savers' folders, also those the folder's name begins.
+      {"C:\\victim\\keep.txt", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Other Saver\\keep.txt", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky Two\\FILE0000.SWF", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night SkyX", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\INSTALL.LOG", false},
+      // Not directly in the folder, or not a file of it.
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\sub\\x.txt", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\.", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\..", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\INSTALL.LOG:s", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\a/../../x", false},
+      // ".." left in (the uninstaller resolves it first) never passes for the folder.
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\..\\Other Saver\\keep3.txt", false},
+      {"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\..\\Night Sky\\x", false},
+      {"C:\\windows\\..\\windows\\Night Sky.scr", false},
+      // Relative paths (not made full) match nothing.
+      {"FILE0000.SWF", false},
+      {"Night Sky.scr", false},
+      {"..\\Other Saver\\keep2.txt", false},
+      {"\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\FILE0000.SWF", false},
+      // Another drive, and other forms of the same places.
+      {"D:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\FILE0000.SWF", false},
+      {"D:\\windows\\Night Sky.scr", false},
+      {"\\\\?\\C:\\victim\\d.txt", false},
+      {"\\\\?\\C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\FILE0000.SWF", false},
+      {"\\\\server\\share\\Night Sky\\FILE0000.SWF", false},
+      {"", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.deletable, MayDeleteLoggedFile(c.path, kFolder, "C:\\windows", "Night Sky")) << c.path;
+
+  // The folder given with its trailing "\" decides alike.
+  const std::string slashed = std::string(kFolder) + "\\";
+  for (const Case& c : cases)
+    EXPECT_EQ(c.deletable, MayDeleteLoggedFile(c.path, slashed.c_str(), "C:\\windows", "Night Sky"))
+        << c.path;
+}
+
+TEST(UninstallOwnership, EngineNameAsTheInstallerMakesIt) {
+  struct Case {
+    const char* path;
+    const char* windowsDir;
+    const char* name;
+    bool deletable;
+  };
+  const Case cases[] = {
+      // "%" is an ordinary character of the name, never a pattern.
+      {"C:\\windows\\Sky 100%.scr", "C:\\windows", "Sky 100%", true},
+      {"C:\\windows\\Sky 100%%.scr", "C:\\windows", "Sky 100%", false},
+      {"C:\\windows\\Sky 100.scr", "C:\\windows", "Sky 100%", false},
+      {"C:\\windows\\Sky %s.scr", "C:\\windows", "Sky %s", true},
+      // A name with a "." keeps it.
+      {"C:\\windows\\Night.Sky.scr", "C:\\windows", "Night.Sky", true},
+      {"C:\\windows\\Night.scr", "C:\\windows", "Night.Sky", false},
+      // The Windows directory with or without its trailing "\".
+      {"C:\\Night Sky.scr", "C:\\", "Night Sky", true},
+      {"C:\\\\Night Sky.scr", "C:\\", "Night Sky", false},
+      {"D:\\WINNT\\Night Sky.scr", "d:\\winnt", "Night Sky", true},
+      {"C:\\windows\\Night Sky.scr", "D:\\windows", "Night Sky", false},
+      // Without a Windows directory or a name, nothing passes for the engine.
+      {"\\Night Sky.scr", "", "Night Sky", false},
+      {"Night Sky.scr", "", "Night Sky", false},
+      {"C:\\windows\\.scr", "C:\\windows", "", false},
+      {"C:\\windows\\Nacht \xC4.scr", "C:\\windows", "Nacht \xE4", false},
+  };
+  for (const Case& c : cases)
+    EXPECT_EQ(c.deletable, MayDeleteLoggedFile(c.path, kFolder, c.windowsDir, c.name))
+        << c.path << " / " << c.windowsDir << " / " << c.name;
+
+  // A saver folder with "%" in its name.
+  const char percent[] = "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Sky 100%";
+  EXPECT_TRUE(MayDeleteLoggedFile("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Sky 100%\\Sky 100%.dat",
+                                  percent, "C:\\windows", "Sky 100%"));
+  EXPECT_FALSE(MayDeleteLoggedFile("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Sky 100%%\\x", percent,
+                                   "C:\\windows", "Sky 100%"));
+  EXPECT_FALSE(MayDeleteLoggedFile("C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Sky 100\\x", percent,
+                                   "C:\\windows", "Sky 100%"));
+}
+
 // ---- the self-removal batch -------------------------------------------------------
 
 TEST(UninstallBatch, FiveLinesExactly) {
@@ -145,7 +291,8 @@ TEST(UninstallBatch, FiveLinesExactly) {
       "if exist \"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\\UNINSTAL.EXE\" goto Repeat\r\n"
       "rmdir \"C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky\"\r\n"
       "del \"\\DelUS.bat\"\r\n";
-  EXPECT_EQ(static_cast<int>(expected.size()), FormatRemovalBatch(out, sizeof out, exe));
+  EXPECT_EQ(static_cast<int>(expected.size()),
+            FormatRemovalBatch(out, sizeof out, exe, "C:\\ProgramData\\Tarnwick LLC\\Moonvale\\Night Sky"));
   EXPECT_EQ(expected, out);
 }
 
@@ -158,13 +305,13 @@ TEST(UninstallBatch, PercentIsDoubled) {
       "rmdir \"C:\\P\\50%% %%windir%%\"\r\n"
       "del \"\\DelUS.bat\"\r\n";
   EXPECT_EQ(static_cast<int>(expected.size()),
-            FormatRemovalBatch(out, sizeof out, "C:\\P\\50% %windir%\\UNINSTAL.EXE"));
+            FormatRemovalBatch(out, sizeof out, "C:\\P\\50% %windir%\\UNINSTAL.EXE", "C:\\P\\50% %windir%"));
   EXPECT_EQ(expected, out);
 }
 
 TEST(UninstallBatch, BytesOutsideAsciiPassUnchanged) {
   char out[kBatchCap];
-  ASSERT_GT(FormatRemovalBatch(out, sizeof out, "C:\\Nacht \x8E\x99\\UNINSTAL.EXE"), 0);
+  ASSERT_GT(FormatRemovalBatch(out, sizeof out, "C:\\Nacht \x8E\x99\\UNINSTAL.EXE", "C:\\Nacht \x8E\x99"), 0);
   EXPECT_NE(nullptr, strstr(out, "\r\nrmdir \"C:\\Nacht \x8E\x99\"\r\n"));
 }
 
@@ -172,13 +319,14 @@ TEST(UninstallBatch, WorstCasePathFitsAndSmallBufferIsRefused) {
   // 259 characters, all of them doubled: still within the batch buffer.
   const std::string worst = "C:\\" + std::string(256, '%');
   char out[kBatchCap];
-  int len = FormatRemovalBatch(out, sizeof out, worst.c_str());
+  int len = FormatRemovalBatch(out, sizeof out, worst.c_str(), worst.c_str());
   ASSERT_GT(len, 0);
   EXPECT_EQ(strlen(out), static_cast<size_t>(len));
 
   char small[64];
   memset(small, '#', sizeof small);
-  EXPECT_EQ(-1, FormatRemovalBatch(small, 40, "C:\\ProgramData\\Night Sky\\UNINSTAL.EXE"));
+  EXPECT_EQ(-1, FormatRemovalBatch(small, 40, "C:\\ProgramData\\Night Sky\\UNINSTAL.EXE",
+                                   "C:\\ProgramData\\Night Sky"));
   EXPECT_EQ('\0', small[0]);
   EXPECT_EQ('#', small[40]);
 }
