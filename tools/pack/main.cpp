@@ -1,56 +1,113 @@
-// mvlf-pack: builds, lists and extracts installer packages, and writes saver
-// data files.
+// mvlf-pack: makes, checks, lists and extracts installer packages, and writes
+// saver data files and project files.
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 
-#include <fstream>
-#include <iterator>
+#include <filesystem>
+#include <map>
 #include <string>
+#include <system_error>
 #include <vector>
 
+#include "checks.h"
+#include "codepage.h"
+#include "fileio.h"
 #include "lzenc.h"
 #include "lzhuf.h"
 #include "packwriter.h"
+#include "project.h"
+#include "swf.h"
 
 namespace {
 
+const char kVersion[] = "mvlf-pack 1.1";
+
+enum Exit { kDone = 0, kRefused = 1, kUsageError = 2 };
+
 const char kUsage[] =
-    "usage: mvlf-pack COMMAND [OPTIONS]\n"
+    "usage: mvlf-pack COMMAND [OPTIONS] [ARGUMENTS]\n"
     "commands:\n"
+    "  make      build the data file and the installer package from a project file\n"
+    "  init      write a commented starting project file\n"
     "  build     make an installer package from the stub and the payload files\n"
-    "  list      show a package's directory\n"
+    "  verify    check a package before it ships\n"
+    "  list      show a package's directory (--licence: its licence text)\n"
     "  extract   write a package's entries under their installed names\n"
     "  datafile  write a saver data file\n"
     "  compress  compress a file into a raw LZHUF stream\n"
     "  expand    expand a raw LZHUF stream\n"
-    "'mvlf-pack COMMAND --help' describes each command.\n";
+    "  help      describe a command: mvlf-pack help COMMAND\n"
+    "Options with a value take it as --out FILE or --out=FILE. Exit codes: 0 done,\n"
+    "1 refused input (the reason is printed, one line per problem), 2 usage error.\n"
+    "mvlf-pack --version prints the version.\n";
+
+const char kMakeHelp[] =
+    "usage: mvlf-pack make PROJECT [--out FILE | -o FILE]\n"
+    "Reads the project file PROJECT (see mvlf-pack init), writes the saver's data file\n"
+    "from its options and builds the package with every check of build. Paths in the\n"
+    "project are relative to its folder; errors name the project file and line.\n"
+    "  --out FILE, -o FILE  the package to write (default: the project's output)\n";
+
+const char kInitHelp[] =
+    "usage: mvlf-pack init PROJECT [--name NAME] [--force]\n"
+    "Writes a commented starting project file for mvlf-pack make.\n"
+    "  --name NAME  the saver's name to put in it (default: My Saver)\n"
+    "  --force      replace an existing file (default: refuse)\n";
 
 const char kBuildHelp[] =
-    "usage: mvlf-pack build --stub STUB --name NAME [--licence FILE] [--directx] [--compress]\n"
-    "                       --out PKG\n"
-    "                       ENGINE DATAFILE UNINSTALLER [CONTENT[:SUFFIX] ...]\n"
-    "Fills the package directory into a copy of STUB and appends the files as stored\n"
-    "entries in this order. The first content file is the movie. SUFFIX is the entry's\n"
-    "name field (at most 16 characters), by default the file's extension in capitals.\n"
-    "  --name NAME      the saver's name (1 to 259 characters)\n"
-    "  --licence FILE   licence text shown before copying (LF line ends become CR LF)\n"
-    "  --directx        check for DirectX 7 after an interactive installation\n"
-    "  --compress       store every entry as an LZHUF stream, expanded when installed\n"
+    "usage: mvlf-pack build --stub STUB --name NAME --out PKG [OPTIONS]\n"
+    "                       ENGINE DATAFILE UNINSTALLER MOVIE [CONTENT[:SUFFIX] ...]\n"
+    "Fills the package directory into a copy of STUB and appends the files in this\n"
+    "order. The movie is installed as FILE0000.SWF, the next files as FILE0001 + SUFFIX\n"
+    "and so on; SUFFIX is by default the file's extension in capitals (at most 15\n"
+    "characters). Before writing, build checks what the installer cannot check for\n"
+    "itself (the same checks as verify) and refuses the package, one line per problem:\n"
+    "the saver name (see below); ENGINE and UNINSTALLER are 32-bit Windows GUI programs;\n"
+    "DATAFILE is a saver data file naming the same saver; MOVIE is a Flash movie; STUB\n"
+    "is an installer stub and not already a package; the Flash Player version the\n"
+    "installer asks for (the last content file's fourth byte) is not above the movie's.\n"
+    "The saver name: 1 to N characters, N being the longest name whose paths and keys\n"
+    "fit on a default installation of Windows XP and of Windows Vista and later; none\n"
+    "of \\ / : * ? \" < > |, no control characters, no trailing dot or blank, not a\n"
+    "device name (CON, PRN, AUX, NUL, COM1-9, LPT1-9, also with an extension).\n"
+    "  --stub FILE       the installer stub, InstMVLF.exe (required)\n"
+    "  --name NAME       the saver's name (required)\n"
+    "  --out FILE, -o    the package to write (required)\n"
+    "  --licence FILE    licence text shown before copying (default: none)\n"
+    "  --codepage N      ANSI code page of the name and the licence (default: 1252;\n"
+    "                    also 874 and 1250 to 1258)\n"
+    "  --directx         check for DirectX 7 after an interactive installation (default: no)\n"
+    "  --compress        store entries LZHUF-compressed; an entry that does not get\n"
+    "                    smaller is stored as it is (default: all stored)\n"
+    "  --unchecked       write the package even when checks fail, printing each problem\n"
+    "                    as a warning (for test packages that break a rule on purpose)\n"
+    "Texts are read as UTF-8 (or UTF-16 with a byte-order mark) and written in the\n"
+    "code page; a character it lacks is refused with its position.\n"
     "A licence too long for the stub's free room grows its resource section.\n";
 
+const char kVerifyHelp[] =
+    "usage: mvlf-pack verify PACKAGE\n"
+    "Checks a finished package: every entry lies inside the file, every compressed\n"
+    "entry decodes to exactly its declared size from exactly its stored bytes, and the\n"
+    "checks of build hold (saver name, the roles of the entries, content names). Prints\n"
+    "the name's limit and the Flash Player version the installer will ask for. Exits 0\n"
+    "when everything holds, 1 with one line per problem otherwise.\n";
+
 const char kListHelp[] =
-    "usage: mvlf-pack list PKG\n"
-    "Shows the licence length, saver name, DirectX flag and every entry with its index,\n"
-    "offset, stored and unpacked size, form (stored or LZHUF), name field, role and\n"
-    "installed name.\n";
+    "usage: mvlf-pack list PACKAGE [--licence] [--codepage N]\n"
+    "Shows the saver name, the licence length, the DirectX flag and every entry with\n"
+    "its offset, its stored size (bytes in the package), its installed size, its form\n"
+    "(stored or LZHUF), name field, role and installed name.\n"
+    "  --licence     print the licence text instead\n"
+    "  --codepage N  code page to read the licence in (default: 1252)\n";
 
 const char kExtractHelp[] =
-    "usage: mvlf-pack extract PKG DIR\n"
-    "Writes each entry into DIR under the file name the installer gives it\n"
-    "(NAME.scr, NAME.dat, UNINSTAL.EXE, FILE0000.SWF, ...), expanding compressed\n"
-    "entries as the installer does.\n";
+    "usage: mvlf-pack extract PACKAGE FOLDER\n"
+    "Writes each entry into FOLDER (made when missing) under the file name the\n"
+    "installer gives it (NAME.scr, NAME.dat, UNINSTAL.EXE, FILE0000.SWF, ...),\n"
+    "expanding compressed entries as the installer does. A damaged package (an entry\n"
+    "outside the file, a stream that does not decode exactly) is refused whole.\n";
 
 const char kCompressHelp[] =
     "usage: mvlf-pack compress IN OUT\n"
@@ -63,134 +120,490 @@ const char kExpandHelp[] =
     "installer expands an entry whose unpacked size is SIZE.\n";
 
 const char kDataFileHelp[] =
-    "usage: mvlf-pack datafile --out FILE --name NAME [--description FILE]\n"
-    "                          [--scale-mode N] [--size-percent N] [--loop | --no-loop]\n"
-    "                          [--mouse-ends-saver] [--key-mode N] [--movie-keys KEYS]\n"
-    "                          [--movie-size WxH] [--has-sound] [--movie-url URL]\n"
-    "Writes an 11,194-byte saver data file. With only --name it holds the usual\n"
-    "header: scale mode 1, size 99%, looping, movie size 800x670, no sound.\n"
-    "  --scale-mode N     0 movie size, 1 fit keeping proportions, 2 whole window\n"
-    "  --size-percent N   0 to 255\n"
-    "  --key-mode N       0 no keys, 1 keys outside digits and letters, 2 also --movie-keys\n"
-    "  --movie-size WxH   frame size, 0x0 for not given\n";
+    "usage: mvlf-pack datafile --out FILE --name NAME [OPTIONS]\n"
+    "Writes an 11,194-byte saver data file.\n"
+    "  --out FILE, -o FILE  the data file to write (required)\n"
+    "  --name NAME          the saver's name, as given to build (required)\n"
+    "  --description FILE   text for the settings dialog (default: none)\n"
+    "  --movie FILE         read the frame size from this movie's header (FWS or CWS)\n"
+    "  --movie-size WxH     the frame size in pixels, 0x0 for not given (default: the\n"
+    "                       movie's, with --movie; else 800x670)\n"
+    "  --scale-mode N       0 the movie's own size, 1 as large as fits keeping its\n"
+    "                       proportions, 2 the whole window (default: 1)\n"
+    "  --size-percent N     1 to 255, applied to the size the scale mode gives (default: 99)\n"
+    "  --loop, --no-loop    whether the movie loops (default: --loop)\n"
+    "  --mouse-ends-saver   mouse movement ends the saver and the cursor is hidden\n"
+    "                       (default: the mouse goes to the movie)\n"
+    "  --key-mode N         0 every key ends the saver, 1 keys outside digits, letters\n"
+    "                       and the keypad go to the movie, 2 as 1 plus --movie-keys\n"
+    "                       (default: 0)\n"
+    "  --movie-keys KEYS    the characters whose keys go to the movie in key mode 2\n"
+    "                       (default: none)\n"
+    "  --has-sound          the movie has sound: the settings offer to turn it off\n"
+    "                       (default: no sound)\n"
+    "  --movie-url URL      play the movie from this address instead of FILE0000.SWF\n"
+    "                       (default: the installed movie)\n"
+    "  --codepage N         ANSI code page of the texts (default: 1252)\n";
 
-int Fail(const std::string& msg) {
-  fprintf(stderr, "mvlf-pack: %s\n", msg.c_str());
-  return 1;
+struct CommandHelp {
+  const char* name;
+  const char* text;
+};
+const CommandHelp kHelps[] = {{"make", kMakeHelp},         {"init", kInitHelp},
+                              {"build", kBuildHelp},       {"verify", kVerifyHelp},
+                              {"list", kListHelp},         {"extract", kExtractHelp},
+                              {"datafile", kDataFileHelp}, {"compress", kCompressHelp},
+                              {"expand", kExpandHelp}};
+
+// Thrown by nothing: each command returns its exit code.
+int Problem(const std::string& cmd, const std::string& msg) {
+  fprintf(stderr, "mvlf-pack: %s: %s\n", cmd.c_str(), msg.c_str());
+  return kRefused;
 }
 
-bool ReadFile(const std::string& path, Bytes* out, std::string* err) {
-  std::ifstream f(path, std::ios::binary);
-  if (!f) {
-    *err = "cannot read " + path;
-    return false;
-  }
-  out->assign(std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>());
-  if (f.bad()) {
-    *err = "cannot read " + path;
-    return false;
-  }
-  return true;
+int Usage(const std::string& cmd, const std::string& msg) {
+  fprintf(stderr, "mvlf-pack: %s: %s (see mvlf-pack help %s)\n", cmd.c_str(), msg.c_str(), cmd.c_str());
+  return kUsageError;
 }
 
-bool WriteFile(const std::string& path, const Bytes& data, std::string* err) {
-  std::ofstream f(path, std::ios::binary | std::ios::trunc);
-  f.write(reinterpret_cast<const char*>(data.data()), static_cast<std::streamsize>(data.size()));
-  f.close();
-  if (!f) {
-    *err = "cannot write " + path;
-    return false;
+std::string Thousands(uint64_t n) {
+  std::string s = std::to_string(n);
+  for (int i = static_cast<int>(s.size()) - 3; i > 0; i -= 3) s.insert(static_cast<size_t>(i), ",");
+  return s;
+}
+
+// Command-line options: "--out FILE", "--out=FILE", "-o FILE"; flags take no value.
+struct OptionSpec {
+  const char* name;
+  const char* shortName;  // or nullptr
+  bool takesValue;
+};
+
+struct ParsedArgs {
+  std::map<std::string, std::string> values;
+  std::map<std::string, bool> flags;
+  std::vector<std::string> positional;
+  bool Has(const std::string& name) const { return values.count(name) || flags.count(name); }
+  std::string Value(const std::string& name) const {
+    auto it = values.find(name);
+    return it == values.end() ? std::string() : it->second;
+  }
+};
+
+bool ParseArgs(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArgs* out,
+               std::string* err) {
+  bool optionsEnded = false;
+  for (int i = 0; i < argc; ++i) {
+    std::string a = argv[i];
+    if (optionsEnded || a.size() < 2 || a[0] != '-') {
+      out->positional.push_back(a);
+      continue;
+    }
+    if (a == "--") {
+      optionsEnded = true;
+      continue;
+    }
+    std::string name = a, value;
+    bool inlineValue = false;
+    size_t eq = a.find('=');
+    if (a.compare(0, 2, "--") == 0 && eq != std::string::npos) {
+      name = a.substr(0, eq);
+      value = a.substr(eq + 1);
+      inlineValue = true;
+    }
+    const OptionSpec* spec = nullptr;
+    for (const OptionSpec& s : specs)
+      if (name == s.name || (s.shortName && name == s.shortName)) spec = &s;
+    if (!spec) {
+      *err = "unknown option " + name;
+      return false;
+    }
+    if (!spec->takesValue) {
+      if (inlineValue) {
+        *err = std::string(spec->name) + " takes no value";
+        return false;
+      }
+      out->flags[spec->name] = true;
+      continue;
+    }
+    if (!inlineValue) {
+      if (i + 1 >= argc) {
+        *err = std::string(spec->name) + " needs a value";
+        return false;
+      }
+      value = argv[++i];
+    }
+    out->values[spec->name] = value;
   }
   return true;
 }
 
 bool WantsHelp(int argc, char** argv) {
-  for (int i = 0; i < argc; ++i)
+  for (int i = 0; i < argc; ++i) {
+    if (!strcmp(argv[i], "--")) return false;
     if (!strcmp(argv[i], "--help") || !strcmp(argv[i], "-h")) return true;
+  }
   return false;
 }
 
-bool ParseInt(const std::string& text, int* out) {
-  if (text.empty() || text.size() > 9) return false;
-  for (char c : text)
-    if (c < '0' || c > '9') return false;
+int ShowHelp(const char* text) {
+  fputs(text, stdout);
+  return kDone;
+}
+
+bool ParseNumber(const std::string& text, int* out) {
+  if (text.empty() || text.size() > 9 || text.find_first_not_of("0123456789") != std::string::npos)
+    return false;
   *out = atoi(text.c_str());
   return true;
 }
 
-int Build(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kBuildHelp, stdout), 0;
-  std::string stub, name, licence, out;
-  bool haveName = false, directX = false, compress = false;
-  std::vector<std::string> files;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i];
-    auto value = [&](std::string* v) {
-      if (i + 1 >= argc) return false;
-      *v = argv[++i];
-      return true;
-    };
-    if (a == "--stub") {
-      if (!value(&stub)) return Fail("build: --stub needs a file");
-    } else if (a == "--name") {
-      if (!value(&name)) return Fail("build: --name needs a name");
-      haveName = true;
-    } else if (a == "--licence" || a == "--license") {
-      if (!value(&licence)) return Fail("build: --licence needs a file");
-    } else if (a == "--out") {
-      if (!value(&out)) return Fail("build: --out needs a file");
-    } else if (a == "--directx") {
-      directX = true;
-    } else if (a == "--compress") {
-      compress = true;
-    } else if (a.size() > 1 && a[0] == '-' && a != "-") {
-      return Fail("build: unknown option " + a + " (see mvlf-pack build --help)");
-    } else {
-      files.push_back(a);
-    }
+bool ParseCodePage(const ParsedArgs& a, const CodePageTable** cp, std::string* err) {
+  int n = kDefaultCodePage;
+  if (a.Has("--codepage") && (!ParseNumber(a.Value("--codepage"), &n) || !FindCodePage(n))) {
+    *err = "--codepage must be one of " + CodePageList() + ", not \"" + a.Value("--codepage") + "\"";
+    return false;
   }
-  if (stub.empty()) return Fail("build: --stub is required");
-  if (!haveName) return Fail("build: --name is required");
-  if (out.empty()) return Fail("build: --out is required");
-  if (files.size() < 3) return Fail("build: ENGINE, DATAFILE and UNINSTALLER are required");
-
-  BuildRequest req;
-  std::string err;
-  if (!ReadFile(stub, &req.stub, &err)) return Fail("build: " + err);
-  req.saverName = name;
-  req.directX = directX;
-  if (!licence.empty()) {
-    Bytes text;
-    if (!ReadFile(licence, &text, &err)) return Fail("build: " + err);
-    req.licence = LicenceTextFromFile(std::string(text.begin(), text.end()));
-  }
-  for (size_t i = 0; i < files.size(); ++i) {
-    std::string path = files[i], suffix;
-    bool haveSuffix = false;
-    if (i >= 3) {
-      size_t colon = path.find_last_of(':');
-      if (colon != std::string::npos && path.find('/', colon) == std::string::npos) {
-        suffix = path.substr(colon + 1);
-        path = path.substr(0, colon);
-        haveSuffix = true;
-      }
-    }
-    ContentFile f;
-    if (!ReadFile(path, &f.data, &err)) return Fail("build: " + err);
-    f.nameField = haveSuffix ? suffix : DefaultNameField(path);
-    f.compress = compress;
-    req.entries.push_back(std::move(f));
-  }
-  Bytes pkg;
-  if (!BuildPackage(req, &pkg, &err)) return Fail("build: " + err);
-  if (!WriteFile(out, pkg, &err)) return Fail("build: " + err);
-  chmod(out.c_str(), 0755);
-  return 0;
+  *cp = FindCodePage(n);
+  return true;
 }
 
-bool LoadPackage(const std::string& path, Bytes* data, ParsedPackage* p,
-                 std::string* err) {
-  if (!ReadFile(path, data, err)) return false;
+// ---- build and make -------------------------------------------------------
+
+struct PayloadFile {
+  std::string path;
+  std::string suffix;
+  bool haveSuffix = false;
+  std::string where;  // "saver.ini:9: " for a project's file, else ""
+};
+
+struct BuildInputs {
+  std::string stub, out, name, licence;
+  std::string nameWhere, licenceWhere;
+  const CodePageTable* codePage = nullptr;
+  bool directX = false, compress = false, unchecked = false;
+  std::vector<PayloadFile> files;  // engine, data file, uninstaller, movie, content...
+  bool haveDataFile = false;       // files[1] is given as bytes
+  Bytes dataFile;
+};
+
+std::string Upper(std::string s) {
+  for (char& c : s)
+    if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
+  return s;
+}
+
+int BuildPackageFrom(const std::string& cmd, const BuildInputs& in) {
+  std::string err;
+  std::vector<std::string> problems;
+  BuildRequest req;
+  if (!StringToAnsi(in.name, *in.codePage, &req.saverName, &err))
+    return Problem(cmd, in.nameWhere + "the saver name " + err);
+  for (const std::string& s : SaverNameProblems(req.saverName)) problems.push_back(in.nameWhere + s);
+
+  if (!ReadWholeFile(in.stub, &req.stub, &err)) return Problem(cmd, err);
+  std::string notStub = NotAStub(req.stub);
+  if (!notStub.empty()) problems.push_back(in.stub + ": " + notStub);
+
+  if (!in.licence.empty()) {
+    Bytes raw;
+    std::string text;
+    if (!ReadWholeFile(in.licence, &raw, &err)) return Problem(cmd, in.licenceWhere + err);
+    if (!FileTextToAnsi(raw, *in.codePage, false, &text, &err))
+      return Problem(cmd, in.licenceWhere + in.licence + ": " + err);
+    req.licence = LicenceTextFromFile(text);
+  }
+  req.directX = in.directX;
+
+  std::vector<Part> parts;
+  for (size_t i = 0; i < in.files.size(); ++i) {
+    const PayloadFile& f = in.files[i];
+    ContentFile c;
+    if (i == 1 && in.haveDataFile) {
+      c.data = in.dataFile;
+    } else if (!ReadWholeFile(f.path, &c.data, &err)) {
+      return Problem(cmd, f.where + err);
+    }
+    if (i == 3) {
+      // The engine opens FILE0000.SWF whatever the movie file was called.
+      if (f.haveSuffix && Upper(f.suffix) != ".SWF")
+        problems.push_back(f.where + f.path + ": the movie is always installed as FILE0000.SWF, "
+                           "not with the suffix \"" + f.suffix + "\"");
+      c.nameField = ".SWF";
+    } else if (i > 3) {
+      c.nameField = f.haveSuffix ? f.suffix : DefaultNameField(f.path);
+      for (const std::string& s : SuffixProblems(c.nameField))
+        problems.push_back(f.where + f.path + ": " + s);
+    } else {
+      static const char* const kFields[] = {".SCR", ".DAT", ".EXE"};
+      c.nameField = kFields[i];
+    }
+    if (c.data.empty()) problems.push_back(f.where + f.path + ": is empty");
+    c.compress = in.compress;
+    c.onlyIfSmaller = true;
+    Part part;
+    part.label = f.where + f.path + " (" + EntryRole(static_cast<unsigned>(i)) + ")";
+    part.size = c.data.size();
+    part.head.assign(c.data.begin(), c.data.begin() + std::min(c.data.size(), kHeadBytes));
+    parts.push_back(std::move(part));
+    req.entries.push_back(std::move(c));
+  }
+  for (const std::string& s : RoleProblems(req.saverName, parts)) problems.push_back(s);
+  if (!problems.empty()) {
+    for (const std::string& s : problems)
+      fprintf(stderr, "mvlf-pack: %s: %s%s\n", cmd.c_str(), in.unchecked ? "warning: " : "", s.c_str());
+    if (!in.unchecked) {
+      fprintf(stderr, "mvlf-pack: %s: no package written (%zu problem%s)\n", cmd.c_str(),
+              problems.size(), problems.size() == 1 ? "" : "s");
+      return kRefused;
+    }
+  }
+
+  Bytes pkg;
+  if (!BuildPackage(req, &pkg, &err)) return Problem(cmd, err);
+  if (!WriteWholeFile(in.out, pkg, true, &err)) return Problem(cmd, err);
+
+  ParsedPackage p;
+  ParsePackage(pkg, &p, &err);
+  uint64_t plain = 0, packed = 0, unpacked = 0;
+  size_t compressed = 0;
+  for (const PackageEntry& e : p.entries) {
+    if (e.unpackedSize) {
+      ++compressed;
+      packed += e.storedSize;
+      unpacked += e.unpackedSize;
+    } else {
+      plain += e.storedSize;
+    }
+  }
+  std::string summary = in.out + ": " + Thousands(pkg.size()) + " bytes, " +
+                        std::to_string(p.entries.size()) + " entries, " + Thousands(plain) +
+                        " bytes stored as they are";
+  if (compressed)
+    summary += ", " + Thousands(unpacked) + " bytes compressed into " + Thousands(packed) + " in " +
+               std::to_string(compressed) + " entr" + (compressed == 1 ? "y" : "ies");
+  printf("%s\n", summary.c_str());
+  return kDone;
+}
+
+int Build(int argc, char** argv) {
+  const std::string cmd = "build";
+  if (WantsHelp(argc, argv)) return ShowHelp(kBuildHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv,
+                 {{"--stub", nullptr, true}, {"--name", nullptr, true}, {"--out", "-o", true},
+                  {"--licence", nullptr, true}, {"--license", nullptr, true},
+                  {"--codepage", nullptr, true}, {"--directx", nullptr, false},
+                  {"--compress", nullptr, false}, {"--unchecked", nullptr, false}},
+                 &a, &err))
+    return Usage(cmd, err);
+  if (!a.Has("--stub")) return Usage(cmd, "--stub is required");
+  if (!a.Has("--name")) return Usage(cmd, "--name is required");
+  if (!a.Has("--out")) return Usage(cmd, "--out is required");
+  if (a.positional.size() < 3) return Usage(cmd, "ENGINE, DATAFILE, UNINSTALLER and MOVIE are required");
+  BuildInputs in;
+  if (!ParseCodePage(a, &in.codePage, &err)) return Usage(cmd, err);
+  in.stub = a.Value("--stub");
+  in.name = a.Value("--name");
+  in.out = a.Value("--out");
+  in.licence = a.Has("--licence") ? a.Value("--licence") : a.Value("--license");
+  in.directX = a.Has("--directx");
+  in.compress = a.Has("--compress");
+  in.unchecked = a.Has("--unchecked");
+  for (size_t i = 0; i < a.positional.size(); ++i) {
+    PayloadFile f;
+    f.path = a.positional[i];
+    if (i >= 3) {
+      // FILE:SUFFIX; a colon inside a folder name or a drive letter is part of the path.
+      size_t colon = f.path.find_last_of(':');
+      if (colon != std::string::npos && colon > 1 &&
+          f.path.find_first_of("/\\", colon) == std::string::npos) {
+        f.suffix = f.path.substr(colon + 1);
+        f.path = f.path.substr(0, colon);
+        f.haveSuffix = true;
+      }
+    }
+    in.files.push_back(f);
+  }
+  return BuildPackageFrom(cmd, in);
+}
+
+// ---- data file ------------------------------------------------------------
+
+struct DataTexts {
+  std::string name, description, movieKeys, movieUrl;  // UTF-8 / file paths
+  std::string where;                                    // for the name's errors
+};
+
+// Converts the texts into the code page and writes the data file's bytes.
+bool MakeDataFile(DataFileOptions o, const std::string& nameUtf8, const std::string& description,
+                  const CodePageTable& cp, Bytes* out, std::string* err) {
+  if (!StringToAnsi(nameUtf8, cp, &o.name, err)) {
+    *err = "the saver name " + *err;
+    return false;
+  }
+  std::string keys = o.movieKeys, url = o.movieUrl;
+  if (!StringToAnsi(keys, cp, &o.movieKeys, err)) {
+    *err = "the movie keys " + *err;
+    return false;
+  }
+  if (!StringToAnsi(url, cp, &o.movieUrl, err)) {
+    *err = "the movie URL " + *err;
+    return false;
+  }
+  if (!description.empty()) {
+    Bytes raw;
+    std::string text;
+    if (!ReadWholeFile(description, &raw, err)) return false;
+    if (!FileTextToAnsi(raw, cp, false, &text, err)) {
+      *err = description + ": " + *err;
+      return false;
+    }
+    o.description = LicenceTextFromFile(text);
+  }
+  return BuildDataFile(o, out, err);
+}
+
+bool FrameFromMovie(const std::string& movie, DataFileOptions* o, std::string* err) {
+  Bytes data;
+  if (!ReadWholeFile(movie, &data, err)) return false;
+  SwfFrame f;
+  if (!ReadSwfFrame(data, &f, err)) {
+    *err = movie + ": " + *err;
+    return false;
+  }
+  o->movieWidth = f.width;
+  o->movieHeight = f.height;
+  return true;
+}
+
+bool ParseSize(const std::string& v, int* w, int* h) {
+  size_t x = v.find('x');
+  return x != std::string::npos && ParseNumber(v.substr(0, x), w) && ParseNumber(v.substr(x + 1), h);
+}
+
+int DataFile(int argc, char** argv) {
+  const std::string cmd = "datafile";
+  if (WantsHelp(argc, argv)) return ShowHelp(kDataFileHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv,
+                 {{"--out", "-o", true}, {"--name", nullptr, true}, {"--description", nullptr, true},
+                  {"--movie", nullptr, true}, {"--movie-size", nullptr, true},
+                  {"--scale-mode", nullptr, true}, {"--size-percent", nullptr, true},
+                  {"--loop", nullptr, false}, {"--no-loop", nullptr, false},
+                  {"--mouse-ends-saver", nullptr, false}, {"--key-mode", nullptr, true},
+                  {"--movie-keys", nullptr, true}, {"--has-sound", nullptr, false},
+                  {"--movie-url", nullptr, true}, {"--codepage", nullptr, true}},
+                 &a, &err))
+    return Usage(cmd, err);
+  if (!a.positional.empty()) return Usage(cmd, "unexpected argument " + a.positional[0]);
+  if (!a.Has("--out")) return Usage(cmd, "--out is required");
+  if (!a.Has("--name")) return Usage(cmd, "--name is required");
+  if (a.Has("--loop") && a.Has("--no-loop")) return Usage(cmd, "--loop and --no-loop contradict each other");
+  const CodePageTable* cp;
+  if (!ParseCodePage(a, &cp, &err)) return Usage(cmd, err);
+  DataFileOptions o;
+  struct {
+    const char* option;
+    int* target;
+  } numbers[] = {{"--scale-mode", &o.scaleMode}, {"--size-percent", &o.sizePercent}, {"--key-mode", &o.keyMode}};
+  for (const auto& n : numbers)
+    if (a.Has(n.option) && !ParseNumber(a.Value(n.option), n.target))
+      return Usage(cmd, std::string(n.option) + " needs a number, not \"" + a.Value(n.option) + "\"");
+  if (a.Has("--no-loop")) o.loop = false;
+  o.mouseEndsSaver = a.Has("--mouse-ends-saver");
+  o.hasSound = a.Has("--has-sound");
+  o.movieKeys = a.Value("--movie-keys");
+  o.movieUrl = a.Value("--movie-url");
+  if (a.Has("--movie-size")) {
+    if (!ParseSize(a.Value("--movie-size"), &o.movieWidth, &o.movieHeight))
+      return Usage(cmd, "--movie-size needs WIDTHxHEIGHT, not \"" + a.Value("--movie-size") + "\"");
+  } else if (a.Has("--movie")) {
+    if (!FrameFromMovie(a.Value("--movie"), &o, &err)) return Problem(cmd, err);
+  }
+  Bytes file;
+  if (!MakeDataFile(o, a.Value("--name"), a.Value("--description"), *cp, &file, &err))
+    return Problem(cmd, err);
+  if (!WriteWholeFile(a.Value("--out"), file, false, &err)) return Problem(cmd, err);
+  return kDone;
+}
+
+// ---- project files --------------------------------------------------------
+
+int Make(int argc, char** argv, const char* argv0) {
+  const std::string cmd = "make";
+  if (WantsHelp(argc, argv)) return ShowHelp(kMakeHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {{"--out", "-o", true}}, &a, &err)) return Usage(cmd, err);
+  if (a.positional.size() != 1) return Usage(cmd, "expected one project file");
+  const std::string file = a.positional[0];
+  Bytes raw;
+  if (!ReadWholeFile(file, &raw, &err)) return Problem(cmd, err);
+  std::u32string text;
+  if (!DecodeText(raw, &text, &err)) return Problem(cmd, file + " " + err);
+  Project p;
+  if (!ParseProject(Utf8FromCodePoints(text), file, ProgramFolder(argv0), &p, &err))
+    return Problem(cmd, err);
+  auto at = [&](int line) { return file + ":" + std::to_string(line) + ": "; };
+  const CodePageTable* cp = FindCodePage(p.codePage);
+  if (!p.haveMovieSize && !FrameFromMovie(p.movie, &p.data, &err))
+    return Problem(cmd, at(p.movieLine) + err + " (or give size = WIDTHxHEIGHT in [movie])");
+
+  BuildInputs in;
+  in.codePage = cp;
+  if (!MakeDataFile(p.data, p.name, p.description, *cp, &in.dataFile, &err))
+    return Problem(cmd, file + ": " + err);
+  in.haveDataFile = true;
+  in.stub = p.stub;
+  in.out = a.Has("--out") ? a.Value("--out") : p.output;
+  in.name = p.name;
+  in.nameWhere = at(p.nameLine);
+  in.licence = p.licence;
+  in.licenceWhere = p.licence.empty() ? "" : at(p.licenceLine);
+  in.directX = p.directX;
+  in.compress = p.compress;
+  PayloadFile engine, data, uninstaller, movie;
+  engine.path = p.engine;
+  data.path = "the data file";
+  uninstaller.path = p.uninstaller;
+  movie.path = p.movie;
+  movie.where = at(p.movieLine);
+  in.files = {engine, data, uninstaller, movie};
+  for (const ContentSpec& c : p.content) {
+    PayloadFile f;
+    f.path = c.path;
+    f.suffix = c.suffix;
+    f.haveSuffix = c.haveSuffix;
+    f.where = at(c.line);
+    in.files.push_back(f);
+  }
+  return BuildPackageFrom(cmd, in);
+}
+
+int Init(int argc, char** argv) {
+  const std::string cmd = "init";
+  if (WantsHelp(argc, argv)) return ShowHelp(kInitHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {{"--name", nullptr, true}, {"--force", nullptr, false}}, &a, &err))
+    return Usage(cmd, err);
+  if (a.positional.size() != 1) return Usage(cmd, "expected the project file to write");
+  const std::string file = a.positional[0];
+  if (FileExists(file) && !a.Has("--force"))
+    return Problem(cmd, file + " already exists (--force replaces it)");
+  std::string text = ProjectTemplate(a.Has("--name") ? a.Value("--name") : "My Saver");
+  if (!WriteWholeFile(file, Bytes(text.begin(), text.end()), false, &err)) return Problem(cmd, err);
+  printf("%s: written; edit it, then run mvlf-pack make %s\n", file.c_str(), file.c_str());
+  return kDone;
+}
+
+// ---- reading packages -----------------------------------------------------
+
+bool LoadPackage(const std::string& path, Bytes* data, ParsedPackage* p, std::string* err) {
+  if (!ReadWholeFile(path, data, err)) return false;
   if (!ParsePackage(*data, p, err)) {
     *err = path + ": " + *err;
     return false;
@@ -198,72 +611,139 @@ bool LoadPackage(const std::string& path, Bytes* data, ParsedPackage* p,
   return true;
 }
 
+int Verify(int argc, char** argv) {
+  const std::string cmd = "verify";
+  if (WantsHelp(argc, argv)) return ShowHelp(kVerifyHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {}, &a, &err)) return Usage(cmd, err);
+  if (a.positional.size() != 1) return Usage(cmd, "expected one package");
+  const std::string path = a.positional[0];
+  Bytes data;
+  if (!ReadWholeFile(path, &data, &err)) return Problem(cmd, err);
+  VerifyReport r = VerifyPackage(data);
+  for (const std::string& s : r.problems) fprintf(stderr, "mvlf-pack: verify: %s: %s\n", path.c_str(), s.c_str());
+  printf("%s: saver \"%s\", %zu entries\n", path.c_str(), r.saverName.c_str(), r.entries);
+  printf("%s: the name has %zu characters; %s\n", path.c_str(), r.saverName.size(),
+         SaverNameLimitText().c_str());
+  if (r.flashVersion < 0)
+    printf("%s: no content file, so the installer asks for no Flash Player version\n", path.c_str());
+  else
+    printf("%s: the installer will ask for Flash Player %d or later (from %s)\n", path.c_str(),
+           r.flashVersion, r.flashSource.c_str());
+  if (!r.problems.empty()) {
+    printf("%s: %zu problem%s\n", path.c_str(), r.problems.size(), r.problems.size() == 1 ? "" : "s");
+    return kRefused;
+  }
+  printf("%s: ready to ship\n", path.c_str());
+  return kDone;
+}
+
 int List(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kListHelp, stdout), 0;
-  if (argc != 1) return Fail("list: expected one package (see mvlf-pack list --help)");
+  const std::string cmd = "list";
+  if (WantsHelp(argc, argv)) return ShowHelp(kListHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {{"--licence", nullptr, false}, {"--license", nullptr, false},
+                              {"--codepage", nullptr, true}},
+                 &a, &err))
+    return Usage(cmd, err);
+  if (a.positional.size() != 1) return Usage(cmd, "expected one package");
+  const CodePageTable* cp;
+  if (!ParseCodePage(a, &cp, &err)) return Usage(cmd, err);
   Bytes data;
   ParsedPackage p;
-  std::string err;
-  if (!LoadPackage(argv[0], &data, &p, &err)) return Fail("list: " + err);
-  printf("directory at offset %u, %u bytes free behind it\n", p.stub.layout.directoryOffset,
-         p.stub.freeBytes);
-  printf("licence: %u bytes\n", p.header.licenceLength);
-  printf("saver name: \"%s\"\n", p.header.saverName);
+  if (!LoadPackage(a.positional[0], &data, &p, &err)) return Problem(cmd, err);
+  if (a.Has("--licence") || a.Has("--license")) {
+    if (p.licence.empty()) {
+      fprintf(stderr, "mvlf-pack: list: %s has no licence\n", a.positional[0].c_str());
+      return kDone;
+    }
+    std::string text;
+    for (char c : AnsiToUtf8(p.licence, *cp))
+      if (c != '\r') text += c;
+    fputs(text.c_str(), stdout);
+    if (text.empty() || text.back() != '\n') fputc('\n', stdout);
+    return kDone;
+  }
+  printf("saver name: \"%s\"\n", AnsiToUtf8(p.header.saverName, *cp).c_str());
+  printf("licence: %s\n", p.header.licenceLength ? (Thousands(p.header.licenceLength) + " bytes").c_str() : "none");
   printf("DirectX check: %s\n", p.header.directX ? "yes" : "no");
-  printf("entry count field: %u\n", p.header.entryCount);
-  printf("%5s %10s %10s %10s %-6s  %-16s %-12s %s\n", "index", "offset", "stored", "unpacked",
+  printf("directory: at offset %u, %u bytes of room behind it\n", p.stub.layout.directoryOffset,
+         p.stub.freeBytes);
+  printf("%5s %10s %10s %10s %-6s  %-16s %-12s %s\n", "entry", "offset", "stored", "installed",
          "form", "name", "role", "installed as");
+  uint64_t stored = 0, installed = 0;
   for (size_t i = 0; i < p.entries.size(); ++i) {
     const PackageEntry& e = p.entries[i];
-    std::string installed;
-    if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, e, &installed, &err))
-      installed = "(" + err + ")";
-    printf("%5zu %10u %10u %10u %-6s  %-16s %-12s %s\n", i, e.offset, e.storedSize,
-           e.unpackedSize, e.unpackedSize ? "LZHUF" : "stored",
-           ("\"" + NameFieldText(e) + "\"").c_str(), EntryRole(static_cast<unsigned>(i)).c_str(),
-           installed.c_str());
+    std::string name;
+    if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, e, &name, &err))
+      name = "(" + err + ")";
+    uint32_t size = e.unpackedSize ? e.unpackedSize : e.storedSize;
+    stored += e.storedSize;
+    installed += size;
+    printf("%5zu %10u %10u %10u %-6s  %-16s %-12s %s\n", i, e.offset, e.storedSize, size,
+           e.unpackedSize ? "LZHUF" : "stored", ("\"" + NameFieldText(e) + "\"").c_str(),
+           EntryRole(static_cast<unsigned>(i)).c_str(), AnsiToUtf8(name, *cp).c_str());
     if (static_cast<uint64_t>(e.offset) + e.storedSize > data.size())
       printf("      warning: entry %zu runs past the end of the file\n", i);
   }
+  printf("total: %s bytes stored, %s bytes installed, in %zu entries\n", Thousands(stored).c_str(),
+         Thousands(installed).c_str(), p.entries.size());
   if (!p.terminated) printf("warning: the entry list has no terminator inside the file\n");
-  return 0;
+  return kDone;
 }
 
 int Extract(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kExtractHelp, stdout), 0;
-  if (argc != 2) return Fail("extract: expected a package and a folder (see mvlf-pack extract --help)");
+  const std::string cmd = "extract";
+  if (WantsHelp(argc, argv)) return ShowHelp(kExtractHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {}, &a, &err)) return Usage(cmd, err);
+  if (a.positional.size() != 2) return Usage(cmd, "expected a package and a folder");
+  const std::string pkg = a.positional[0], dir = a.positional[1];
   Bytes data;
   ParsedPackage p;
-  std::string err, dir = argv[1];
-  if (!LoadPackage(argv[0], &data, &p, &err)) return Fail("extract: " + err);
-  struct stat st;
-  if (stat(dir.c_str(), &st) != 0 || !S_ISDIR(st.st_mode))
-    return Fail("extract: " + dir + " is not a folder");
+  if (!LoadPackage(pkg, &data, &p, &err)) return Problem(cmd, err);
+  std::vector<std::string> damage = IntegrityProblems(data, p);
+  std::vector<std::string> names;
   for (size_t i = 0; i < p.entries.size(); ++i) {
     std::string name;
     if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, p.entries[i], &name, &err))
-      return Fail("extract: " + err);
-    uint64_t written = 0;
-    if (!ExtractEntryTo(data, p.entries[i], dir + "/" + name, &written, &err))
-      return Fail("extract: entry " + std::to_string(i) + ": " + err);
-    if (p.entries[i].unpackedSize == 0 && written < p.entries[i].storedSize)
-      fprintf(stderr, "mvlf-pack: extract: entry %zu runs past the end of the file: %llu of %u bytes\n",
-              i, static_cast<unsigned long long>(written), p.entries[i].storedSize);
+      damage.push_back(err);
+    names.push_back(name);
   }
-  return 0;
+  if (!damage.empty()) {
+    for (const std::string& s : damage) fprintf(stderr, "mvlf-pack: extract: %s: %s\n", pkg.c_str(), s.c_str());
+    fprintf(stderr, "mvlf-pack: extract: %s is damaged; nothing extracted\n", pkg.c_str());
+    return kRefused;
+  }
+  if (!MakeFolders(dir, &err)) return Problem(cmd, err);
+  for (size_t i = 0; i < p.entries.size(); ++i) {
+    uint64_t written = 0;
+    if (!ExtractEntryTo(data, p.entries[i], JoinPath(dir, names[i]), &written, &err))
+      return Problem(cmd, err);
+  }
+  printf("%s: %zu files written into %s\n", pkg.c_str(), p.entries.size(), dir.c_str());
+  return kDone;
 }
 
+// ---- raw streams ----------------------------------------------------------
+
 int Compress(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kCompressHelp, stdout), 0;
-  if (argc != 2) return Fail("compress: expected IN and OUT (see mvlf-pack compress --help)");
-  Bytes in;
+  const std::string cmd = "compress";
+  if (WantsHelp(argc, argv)) return ShowHelp(kCompressHelp);
+  ParsedArgs a;
   std::string err;
-  if (!ReadFile(argv[0], &in, &err)) return Fail("compress: " + err);
-  if (in.size() > 0x7FFFFFFFu) return Fail("compress: the input must be smaller than 2 GiB");
+  if (!ParseArgs(argc, argv, {}, &a, &err)) return Usage(cmd, err);
+  if (a.positional.size() != 2) return Usage(cmd, "expected IN and OUT");
+  Bytes in;
+  if (!ReadWholeFile(a.positional[0], &in, &err)) return Problem(cmd, err);
+  if (in.size() > 0x7FFFFFFFu) return Problem(cmd, a.positional[0] + ": must be smaller than 2 GiB");
   Bytes stream = lzenc::Compress(in.data(), in.size());
-  if (!WriteFile(argv[1], stream, &err)) return Fail("compress: " + err);
-  printf("%zu bytes compressed to %zu bytes\n", in.size(), stream.size());
-  return 0;
+  if (!WriteWholeFile(a.positional[1], stream, false, &err)) return Problem(cmd, err);
+  printf("%s bytes compressed to %s bytes\n", Thousands(in.size()).c_str(), Thousands(stream.size()).c_str());
+  return kDone;
 }
 
 unsigned long ReadStdio(void* handle, unsigned char* data, unsigned long count) {
@@ -275,105 +755,48 @@ unsigned long WriteStdio(void* handle, const unsigned char* data, unsigned long 
 }
 
 int Expand(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kExpandHelp, stdout), 0;
-  if (argc != 3) return Fail("expand: expected IN, OUT and SIZE (see mvlf-pack expand --help)");
-  std::string sizeText = argv[2];
+  const std::string cmd = "expand";
+  if (WantsHelp(argc, argv)) return ShowHelp(kExpandHelp);
+  ParsedArgs a;
+  std::string err;
+  if (!ParseArgs(argc, argv, {}, &a, &err)) return Usage(cmd, err);
+  if (a.positional.size() != 3) return Usage(cmd, "expected IN, OUT and SIZE");
+  const std::string inPath = a.positional[0], outPath = a.positional[1], sizeText = a.positional[2];
   if (sizeText.empty() || sizeText.size() > 10 ||
       sizeText.find_first_not_of("0123456789") != std::string::npos ||
       strtoull(sizeText.c_str(), nullptr, 10) > 0x7FFFFFFFull)
-    return Fail("expand: SIZE must be a number of bytes below 2 GiB");
+    return Usage(cmd, "SIZE must be a number of bytes below 2 GiB");
   unsigned long size = strtoul(sizeText.c_str(), nullptr, 10);
-  FILE* in = fopen(argv[0], "rb");
-  if (!in) return Fail(std::string("expand: cannot read ") + argv[0]);
-  struct stat st;
-  if (fstat(fileno(in), &st) != 0 || !S_ISREG(st.st_mode) || st.st_size > 0xFFFFFFFFll) {
-    fclose(in);
-    return Fail(std::string("expand: ") + argv[0] + " is not a file of at most 4 GiB");
-  }
-  FILE* out = fopen(argv[1], "wb");
+  std::error_code ec;
+  std::filesystem::path inFs = std::filesystem::u8path(inPath);
+  if (std::filesystem::is_directory(inFs, ec)) return Problem(cmd, inPath + " is a folder");
+  if (!std::filesystem::exists(inFs, ec)) return Problem(cmd, "cannot read " + inPath + ": no such file");
+  uintmax_t inSize = std::filesystem::file_size(inFs, ec);
+  if (ec || inSize > 0xFFFFFFFFull) return Problem(cmd, inPath + ": not a file of at most 4 GiB");
+  FILE* in = fopen(inPath.c_str(), "rb");
+  if (!in) return Problem(cmd, "cannot read " + inPath);
+  FILE* out = fopen(outPath.c_str(), "wb");
   if (!out) {
     fclose(in);
-    return Fail(std::string("expand: cannot write ") + argv[1]);
+    return Problem(cmd, "cannot write " + outPath);
   }
   lzhuf::Input src = {ReadStdio, in};
   lzhuf::Output dst = {WriteStdio, out};
   lzhuf::End end;
-  lzhuf::Expand(src, dst, size, static_cast<unsigned long>(st.st_size), nullptr, &end);
+  lzhuf::Expand(src, dst, size, static_cast<unsigned long>(inSize), nullptr, &end);
   bool readFailed = ferror(in) != 0;
   fclose(in);
-  if (fclose(out) != 0 || end == lzhuf::kShortWrite)
-    return Fail(std::string("expand: cannot write ") + argv[1]);
-  if (readFailed) return Fail(std::string("expand: cannot read ") + argv[0]);
-  return 0;
+  if (fclose(out) != 0 || end == lzhuf::kShortWrite) return Problem(cmd, "cannot write " + outPath);
+  if (readFailed) return Problem(cmd, "cannot read " + inPath);
+  return kDone;
 }
 
-int DataFile(int argc, char** argv) {
-  if (WantsHelp(argc, argv)) return fputs(kDataFileHelp, stdout), 0;
-  DataFileOptions o;
-  std::string out, description;
-  bool haveName = false;
-  for (int i = 0; i < argc; ++i) {
-    std::string a = argv[i], v;
-    auto value = [&]() {
-      if (i + 1 >= argc) return false;
-      v = argv[++i];
-      return true;
-    };
-    auto number = [&](int* target) {
-      if (!value()) return false;
-      return ParseInt(v, target);
-    };
-    if (a == "--out") {
-      if (!value()) return Fail("datafile: --out needs a file");
-      out = v;
-    } else if (a == "--name") {
-      if (!value()) return Fail("datafile: --name needs a name");
-      o.name = v;
-      haveName = true;
-    } else if (a == "--description") {
-      if (!value()) return Fail("datafile: --description needs a file");
-      description = v;
-    } else if (a == "--scale-mode") {
-      if (!number(&o.scaleMode)) return Fail("datafile: --scale-mode needs a number");
-    } else if (a == "--size-percent") {
-      if (!number(&o.sizePercent)) return Fail("datafile: --size-percent needs a number");
-    } else if (a == "--key-mode") {
-      if (!number(&o.keyMode)) return Fail("datafile: --key-mode needs a number");
-    } else if (a == "--loop") {
-      o.loop = true;
-    } else if (a == "--no-loop") {
-      o.loop = false;
-    } else if (a == "--mouse-ends-saver") {
-      o.mouseEndsSaver = true;
-    } else if (a == "--has-sound") {
-      o.hasSound = true;
-    } else if (a == "--movie-keys") {
-      if (!value()) return Fail("datafile: --movie-keys needs the keys");
-      o.movieKeys = v;
-    } else if (a == "--movie-url") {
-      if (!value()) return Fail("datafile: --movie-url needs a URL");
-      o.movieUrl = v;
-    } else if (a == "--movie-size") {
-      size_t x;
-      if (!value() || (x = v.find('x')) == std::string::npos ||
-          !ParseInt(v.substr(0, x), &o.movieWidth) || !ParseInt(v.substr(x + 1), &o.movieHeight))
-        return Fail("datafile: --movie-size needs WIDTHxHEIGHT");
-    } else {
-      return Fail("datafile: unknown argument " + a + " (see mvlf-pack datafile --help)");
-    }
-  }
-  if (out.empty()) return Fail("datafile: --out is required");
-  if (!haveName) return Fail("datafile: --name is required");
-  std::string err;
-  if (!description.empty()) {
-    Bytes text;
-    if (!ReadFile(description, &text, &err)) return Fail("datafile: " + err);
-    o.description = LicenceTextFromFile(std::string(text.begin(), text.end()));
-  }
-  Bytes file;
-  if (!BuildDataFile(o, &file, &err)) return Fail("datafile: " + err);
-  if (!WriteFile(out, file, &err)) return Fail("datafile: " + err);
-  return 0;
+int Help(int argc, char** argv) {
+  if (argc == 0) return ShowHelp(kUsage);
+  for (const CommandHelp& h : kHelps)
+    if (!strcmp(argv[0], h.name)) return ShowHelp(h.text);
+  fprintf(stderr, "mvlf-pack: help: unknown command %s\n%s", argv[0], kUsage);
+  return kUsageError;
 }
 
 }  // namespace
@@ -381,16 +804,23 @@ int DataFile(int argc, char** argv) {
 int main(int argc, char** argv) {
   if (argc < 2) {
     fputs(kUsage, stderr);
-    return 1;
+    return kUsageError;
   }
   std::string cmd = argv[1];
-  if (cmd == "--help" || cmd == "-h" || cmd == "help") return fputs(kUsage, stdout), 0;
-  if (cmd == "build") return Build(argc - 2, argv + 2);
-  if (cmd == "list") return List(argc - 2, argv + 2);
-  if (cmd == "extract") return Extract(argc - 2, argv + 2);
-  if (cmd == "datafile") return DataFile(argc - 2, argv + 2);
-  if (cmd == "compress") return Compress(argc - 2, argv + 2);
-  if (cmd == "expand") return Expand(argc - 2, argv + 2);
+  int n = argc - 2;
+  char** rest = argv + 2;
+  if (cmd == "--help" || cmd == "-h") return ShowHelp(kUsage);
+  if (cmd == "--version" || cmd == "-V") return printf("%s\n", kVersion), kDone;
+  if (cmd == "help") return Help(n, rest);
+  if (cmd == "make") return Make(n, rest, argv[0]);
+  if (cmd == "init") return Init(n, rest);
+  if (cmd == "build") return Build(n, rest);
+  if (cmd == "verify") return Verify(n, rest);
+  if (cmd == "list") return List(n, rest);
+  if (cmd == "extract") return Extract(n, rest);
+  if (cmd == "datafile") return DataFile(n, rest);
+  if (cmd == "compress") return Compress(n, rest);
+  if (cmd == "expand") return Expand(n, rest);
   fprintf(stderr, "mvlf-pack: unknown command %s\n%s", cmd.c_str(), kUsage);
-  return 1;
+  return kUsageError;
 }

@@ -170,7 +170,7 @@ std::string LicenceTextFromFile(const std::string& text) {
 }
 
 std::string DefaultNameField(const std::string& path) {
-  size_t slash = path.find_last_of('/');
+  size_t slash = path.find_last_of("/\\");
   std::string base = slash == std::string::npos ? path : path.substr(slash + 1);
   size_t dot = base.find_last_of('.');
   if (dot == std::string::npos) return std::string();
@@ -197,14 +197,15 @@ bool WriteEntry(Bytes& package, const ContentFile& file, PackageEntry* entry, st
     }
     stream = lzenc::Compress(file.data.data(), file.data.size());
   }
-  const Bytes& stored = file.compress ? stream : file.data;
+  bool compressed = file.compress && !(file.onlyIfSmaller && stream.size() >= file.data.size());
+  const Bytes& stored = compressed ? stream : file.data;
   if (package.size() + stored.size() > 0x7FFFFFFFu) {
     *err = "the package would be larger than 2 GiB";
     return false;
   }
   entry->offset = static_cast<uint32_t>(package.size());
   entry->storedSize = static_cast<uint32_t>(stored.size());
-  entry->unpackedSize = file.compress ? static_cast<uint32_t>(file.data.size()) : 0;
+  entry->unpackedSize = compressed ? static_cast<uint32_t>(file.data.size()) : 0;
   memset(entry->name, ' ', kEntryNameField);
   memcpy(entry->name, file.nameField.data(), file.nameField.size());
   package.insert(package.end(), stored.begin(), stored.end());
@@ -439,19 +440,25 @@ bool BuildDataFile(const DataFileOptions& o, Bytes* out, std::string* err) {
       {o.description, kDataHeaderSize + 256, 4096, "the description"},
   };
   struct Number {
-    int value, max;
+    int value, min, max;
     const char* what;
   };
-  const Number numbers[] = {{o.scaleMode, 255, "the scale mode"},
-                            {o.sizePercent, 255, "the size percentage"},
-                            {o.keyMode, 255, "the key mode"},
-                            {o.movieWidth, 65535, "the movie width"},
-                            {o.movieHeight, 65535, "the movie height"}};
+  const Number numbers[] = {{o.scaleMode, 0, 2, "the scale mode"},
+                            {o.sizePercent, 1, 255, "the size percentage"},
+                            {o.keyMode, 0, 2, "the key mode"},
+                            {o.movieWidth, 0, 65535, "the movie width"},
+                            {o.movieHeight, 0, 65535, "the movie height"}};
   for (const Number& n : numbers)
-    if (n.value < 0 || n.value > n.max) {
-      *err = std::string(n.what) + " must be 0 to " + std::to_string(n.max);
+    if (n.value < n.min || n.value > n.max) {
+      *err = std::string(n.what) + " must be " + std::to_string(n.min) + " to " +
+             std::to_string(n.max) + ", not " + std::to_string(n.value);
       return false;
     }
+  // The engine takes the size only when both are given; one alone would be ignored.
+  if ((o.movieWidth == 0) != (o.movieHeight == 0)) {
+    *err = "the movie size needs both a width and a height (or 0x0 for the movie's own)";
+    return false;
+  }
   if (o.name.empty()) {
     *err = "the saver name must not be empty";
     return false;

@@ -31,6 +31,7 @@ struct ContentFile {
   Bytes data;
   std::string nameField;  // up to 16 characters; blank-padded when written
   bool compress = false;  // store as an LZHUF stream (unpacked size = the data's size)
+  bool onlyIfSmaller = false;  // with compress: store as is when the stream is not smaller
 };
 struct BuildRequest {
   Bytes stub;
@@ -39,7 +40,7 @@ struct BuildRequest {
   bool directX = false;
   std::vector<ContentFile> entries;  // engine, data file, uninstaller, content...
 };
-// The name field for a content file: the given suffix, else its extension in capitals.
+// The name field for a content file: its extension in capitals ("" without one).
 std::string DefaultNameField(const std::string& path);
 
 // Appends one entry's data to the package and fills its directory record.
@@ -89,8 +90,11 @@ struct DataFileOptions {
   bool mouseEndsSaver = false;
   int keyMode = 0;
   std::string movieKeys;
-  int movieWidth = 800, movieHeight = 670;
+  int movieWidth = 800, movieHeight = 670;  // both 0: not given
   bool hasSound = false;
   std::string movieUrl;
 };
+// Refuses values outside the ranges the engine uses: scale mode 0 to 2, size
+// 1 to 255 percent, key mode 0 to 2, a frame size given in both directions
+// or in neither, and texts too long for their fields.
 bool BuildDataFile(const DataFileOptions& options, Bytes* out, std::string* err);

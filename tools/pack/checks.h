@@ -1,0 +1,85 @@
+// The checks a package must pass before it ships: the saver name, the roles
+// of the payload files (which the installer takes from their positions
+// only), the content names, the stub, and, for a finished package, that
+// every entry lies inside the file and every compressed entry decodes to
+// exactly its declared size from exactly its stored bytes.
+#pragma once
+#include <stdint.h>
+
+#include <string>
+#include <vector>
+
+#include "packwriter.h"
+
+// A default installation of one Windows generation: the folders the
+// installer derives the saver's paths from.
+struct InstallLayout {
+  const char* windows;     // "Windows XP"
+  const char* windowsDir;  // "C:\WINDOWS"
+  const char* commonData;  // the common application data folder
+};
+extern const InstallLayout kLayoutXp;     // C:\Documents and Settings\All Users\Application Data
+extern const InstallLayout kLayoutVista;  // C:\ProgramData
+
+// Whether every path, key and value the installation record derives from
+// the name fits its limit on that layout (the installer refuses the name
+// otherwise): the engine, the data file, the uninstaller, INSTALL.LOG and a
+// content file with the longest name, the uninstall and settings keys.
+bool SaverNameFits(const std::string& name, const InstallLayout& layout);
+// The longest name that fits, in characters (bytes of the code page).
+size_t SaverNameLimit(const InstallLayout& layout);
+// "the limit is 89 characters, set by Windows XP (...); Windows Vista and later (...) allow 108".
+std::string SaverNameLimitText();
+
+// CON, PRN, AUX, NUL, COM1..COM9, LPT1..LPT9, in any case, also with an extension.
+bool IsReservedDeviceName(const std::string& name);
+
+// Problems with a saver name in the package's code page, one message each.
+std::vector<std::string> SaverNameProblems(const std::string& name);
+// Problems with a content file's name field (the suffix after "FILE0001").
+std::vector<std::string> SuffixProblems(const std::string& suffix);
+
+// Why `head` (the first bytes of a file of `size` bytes) is not a 32-bit
+// Windows GUI program; empty when it is one.
+std::string NotAGuiProgram(const Bytes& head);
+
+// Why `stub` cannot take a package: no placeholder resource first in its
+// resource tree, or a package already in it. Empty when it is a stub.
+std::string NotAStub(const Bytes& stub);
+
+// A payload file as the checks see it: a label for messages ("movie.swf
+// (the movie)"), its first bytes and its size.
+struct Part {
+  std::string label;
+  Bytes head;
+  uint64_t size = 0;
+};
+const size_t kHeadBytes = 65536;
+// The roles by position: 0 and 2 GUI programs, 1 a saver data file naming
+// saverName, 3 a Flash movie; and the Flash Player version the installer
+// will ask for, which must not exceed the movie's own.
+std::vector<std::string> RoleProblems(const std::string& saverName, const std::vector<Part>& parts);
+// The version the installer asks for: the fourth byte of the last content
+// file (0 when it is shorter); -1 when there is no content file.
+int FlashVersionAskedFor(const std::vector<Part>& parts);
+
+// Decodes a compressed entry symbol by symbol, as the installer's decoder
+// does, keeping the first `headBytes` bytes of the output. False with a
+// reason when the stream needs bits past its stored bytes, leaves whole
+// stored bytes unused, ends in a match that runs past the declared size,
+// or copies ring bytes that no byte of the stream wrote (they would come
+// from the entry expanded before it).
+bool AuditStream(const uint8_t* stored, size_t storedSize, uint32_t declaredSize,
+                 size_t headBytes, Bytes* head, std::string* problem);
+
+struct VerifyReport {
+  std::vector<std::string> problems;
+  std::string saverName;         // as stored
+  int flashVersion = -1;         // as FlashVersionAskedFor
+  std::string flashSource;       // the installed name it comes from
+  size_t entries = 0;
+};
+// Every check on a finished package: structure, streams, name, roles.
+VerifyReport VerifyPackage(const Bytes& package);
+// Only the structure and the streams: what extraction needs.
+std::vector<std::string> IntegrityProblems(const Bytes& package, const ParsedPackage& parsed);

@@ -1,0 +1,41 @@
+// The project file of `mvlf-pack make`: one INI-style file that names the
+// saver once and gives its movie, texts, content files, data-file options
+// and package options. Paths in it are relative to the project file.
+#pragma once
+#include <string>
+#include <vector>
+
+#include "packwriter.h"
+
+struct ContentSpec {
+  std::string path;
+  std::string suffix;  // empty: the file's extension in capitals
+  bool haveSuffix = false;
+  int line = 0;
+};
+
+struct Project {
+  std::string name;          // UTF-8
+  std::string movie;
+  std::string description;   // file, or empty
+  std::string licence;       // file, or empty
+  std::string output;
+  std::string stub, engine, uninstaller;
+  std::vector<ContentSpec> content;
+  int codePage = 1252;
+  bool directX = false, compress = false;
+  DataFileOptions data;      // name and description are filled in later
+  bool haveMovieSize = false;
+  // Lines of the keys, for errors found after parsing ("saver.ini:3: ...").
+  int nameLine = 0, movieLine = 0, descriptionLine = 0, licenceLine = 0, codePageLine = 0;
+};
+
+// Parses the project's text (already decoded). `file` is the project's path,
+// used for messages and to resolve relative paths; `runtime` is the folder of
+// the stub, engine and uninstaller when the file names none. On failure
+// *err is "FILE:LINE: reason" (or "FILE: reason").
+bool ParseProject(const std::string& text, const std::string& file, const std::string& runtime,
+                  Project* out, std::string* err);
+
+// A commented starting project for `mvlf-pack init`.
+std::string ProjectTemplate(const std::string& saverName);
