@@ -1,13 +1,14 @@
 // libFuzzer target for the uninstaller's reading of INSTALL.LOG: every line
-// as it reads them, the saver name and keys from the first line, and (once
-// the uninstaller has one) its decision for each logged path. The input is
-// the log.
+// as it reads them, the saver name and keys from the first line with the
+// check that the log is the folder's own, and the decision for each logged
+// path. The input is the log.
 //
 // Aborts when a line is not what the reader promises (no control character,
 // at most 259 characters, its length returned or -1 when cut), when the
-// reader stops consuming the log, when the names could address a parent key,
-// or when a path that the uninstaller would delete resolves to something
-// other than a file directly in its own folder or the saver's engine.
+// reader stops consuming the log, when the names could address a parent key
+// or another saver's folder, when a path that the uninstaller would delete
+// resolves to something other than a file directly in its own folder or the
+// saver's engine, or when a line that plainly names one of those is skipped.
 #include <stddef.h>
 #include <stdint.h>
 #include <stdlib.h>
@@ -100,22 +101,33 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   Require(pos <= size);
   if (lines.empty()) return 0;
 
+  // The uninstaller lies in the folder named after the saver of the first
+  // line (any other folder makes it stop), or in that of another saver.
+  char named[kMaxPath];
+  bool suffixP;
+  std::string folder = std::string(kSaversBase) + "Night Sky";
+  if (DeriveNamesFromLogLine(lines[0].c_str(), named, sizeof named, &suffixP) && !strchr(named, '/') &&
+      folder.size() - 9 + strlen(named) < kMaxPath && !(data[size - 1] & 1))
+    folder = std::string(kSaversBase) + named;
   char saverName[kMaxPath];
-  if (!SeamSaverName(lines[0].c_str(), saverName, sizeof saverName)) return 0;
+  if (!SeamFollowsLog(lines[0].c_str(), folder.c_str(), saverName, sizeof saverName)) return 0;
   // A name that is empty or holds a separator would make the keys address
   // a parent or another saver's key.
   Require(saverName[0] != '\0' && strchr(saverName, '\\') == nullptr);
+  Require(SameNoCase(folder.substr(folder.rfind('\\') + 1), saverName));
 
-  if (!kSeamHasDeletionRule) return 0;
-  // The uninstaller lies in the folder named after the saver.
-  std::string folder = std::string(kSaversBase) + saverName;
+  // What is deleted is a file directly in the folder or the engine; and a
+  // line that plainly names one of them (within the path limit) is deleted.
   std::string engine = std::string(kWindowsDir) + "\\" + saverName + ".scr";
   for (const std::string& l : lines) {
-    if (!SeamDeletes(l.c_str(), folder.c_str(), kWindowsDir, saverName)) continue;
+    char deleted[kMaxPath];
+    bool deletes = SeamDeletes(l.c_str(), folder.c_str(), kWindowsDir, saverName, deleted, sizeof deleted);
     std::string full;
-    if (!Resolve(l.c_str(), folder, &full)) continue;
-    size_t slash = full.rfind('\\');
-    Require(SameNoCase(full.substr(0, slash), folder) || SameNoCase(full, engine));
+    if (deletes && Resolve(deleted, folder, &full))
+      Require(SameNoCase(full.substr(0, full.rfind('\\')), folder) || SameNoCase(full, engine));
+    if (Resolve(l.c_str(), folder, &full) && full.size() < kMaxPath &&
+        (SameNoCase(full.substr(0, full.rfind('\\')), folder) || SameNoCase(full, engine)))
+      Require(deletes);
   }
   return 0;
 }

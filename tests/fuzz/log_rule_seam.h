@@ -7,15 +7,12 @@
 // its 260-character buffer (0: no further line; -1: cut).
 int SeamReadLine(const unsigned char* log, size_t size, size_t* pos, char* buf, int cap);
 
-// The saver name from the first line; false where the uninstaller stops with
-// "Program not removed".
-bool SeamSaverName(const char* firstLine, char* saverName, size_t cap);
+// The saver name from the first line when the uninstaller in ownFolder (no
+// trailing "\") follows the log; false where it stops with "Program not
+// removed".
+bool SeamFollowsLog(const char* firstLine, const char* ownFolder, char* saverName, size_t cap);
 
-// Whether the uninstaller deletes the logged path `line`; ownFolder is the
-// folder it lies in (no trailing "\").
+// Whether the uninstaller deletes the logged path `line`, and the full path
+// it deletes then. Its working folder is ownFolder.
 bool SeamDeletes(const char* line, const char* ownFolder, const char* windowsDir,
-                 const char* saverName);
-
-// False while the uninstaller deletes every logged path: the target then
-// reads the log without judging what would be deleted.
-extern const bool kSeamHasDeletionRule;
+                 const char* saverName, char* deleted, size_t cap);

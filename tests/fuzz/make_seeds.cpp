@@ -145,6 +145,7 @@ bool DataFileSeeds(Corpus* datafile) {
   DataFileOptions url = plain;
   url.movieUrl = "http://example.invalid/movies/night.swf";
   url.movieWidth = 0;
+  url.movieHeight = 0;
   url.scaleMode = 2;
   for (const DataFileOptions* o : {&plain, &keys, &url}) {
     Bytes f;

@@ -1,5 +1,6 @@
 #include "pack_reader_seam.h"
 
+#include "checks.h"
 #include "packwriter.h"
 
 namespace {
@@ -42,3 +43,18 @@ bool SeamContent(const PackBytes& package, size_t index, uint32_t unpackedCap, P
   std::string err;
   return Entry(package, index, unpackedCap, &e) && ReadEntryContent(package, e, content, &err);
 }
+
+std::vector<std::string> SeamExtractRefusals(const PackBytes& package) {
+  ParsedPackage p;
+  std::string err;
+  if (!ParsePackage(package, &p, &err)) return {err};
+  std::vector<std::string> refusals = IntegrityProblems(package, p);
+  for (size_t i = 0; i < p.entries.size(); ++i) {
+    std::string name;
+    if (!InstalledFileName(static_cast<unsigned>(i), p.header.saverName, p.entries[i], &name, &err))
+      refusals.push_back(err);
+  }
+  return refusals;
+}
+
+std::vector<std::string> SeamVerify(const PackBytes& package) { return VerifyPackage(package).problems; }

@@ -24,5 +24,13 @@ bool SeamList(const PackBytes& package, std::string* saverName, std::vector<List
 bool SeamExtract(const PackBytes& package, size_t index, uint32_t unpackedCap,
                  const std::string& path, uint64_t* written);
 
+// Why `mvlf-pack extract` refuses the package and writes nothing (a damaged
+// structure or stream, a name that is not a plain file name); empty when it
+// extracts every entry.
+std::vector<std::string> SeamExtractRefusals(const PackBytes& package);
+
+// The problems `mvlf-pack verify` reports.
+std::vector<std::string> SeamVerify(const PackBytes& package);
+
 // The same entry's content in memory, as the in-memory reader gives it.
 bool SeamContent(const PackBytes& package, size_t index, uint32_t unpackedCap, PackBytes* content);
