@@ -31,7 +31,9 @@ std::string Reason(int e) {
   }
 }
 
-FILE* Open(const std::string& path, const char* mode) {
+}  // namespace
+
+FILE* OpenFile(const std::string& path, const char* mode) {
 #ifdef _WIN32
   std::wstring m(mode, mode + strlen(mode));
   return _wfopen(P(path).c_str(), m.c_str());
@@ -40,15 +42,13 @@ FILE* Open(const std::string& path, const char* mode) {
 #endif
 }
 
-}  // namespace
-
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* err) {
   std::error_code ec;
   if (fs::is_directory(P(path), ec)) {
     *err = path + " is a folder";
     return false;
   }
-  FILE* f = Open(path, "rb");
+  FILE* f = OpenFile(path, "rb");
   if (!f) {
     *err = "cannot read " + path + ": " + Reason(errno);
     return false;
@@ -75,7 +75,7 @@ bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, b
     *err = "cannot write " + path + ": it is a folder";
     return false;
   }
-  FILE* f = Open(path, "wb");
+  FILE* f = OpenFile(path, "wb");
   if (!f) {
     *err = "cannot write " + path + ": " + Reason(errno);
     return false;

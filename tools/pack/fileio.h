@@ -3,10 +3,13 @@
 // UTF-8 strings.
 #pragma once
 #include <stdint.h>
+#include <stdio.h>
 
 #include <string>
 #include <vector>
 
+// fopen for a UTF-8 path.
+FILE* OpenFile(const std::string& path, const char* mode);
 // "cannot read x.swf: no such file", "x is a folder", ...
 bool ReadWholeFile(const std::string& path, std::vector<uint8_t>* out, std::string* err);
 bool WriteWholeFile(const std::string& path, const std::vector<uint8_t>& data, bool executable,

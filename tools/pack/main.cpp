@@ -436,13 +436,18 @@ struct DataTexts {
   std::string where;                                    // for the name's errors
 };
 
-// Converts the texts into the code page and writes the data file's bytes.
+enum DataField { kFieldName, kFieldOther, kFieldDescription };
+
+// Converts the texts into the code page and writes the data file's bytes;
+// *field tells which input an error is about.
 bool MakeDataFile(DataFileOptions o, const std::string& nameUtf8, const std::string& description,
-                  const CodePageTable& cp, Bytes* out, std::string* err) {
+                  const CodePageTable& cp, Bytes* out, std::string* err, DataField* field) {
+  *field = kFieldName;
   if (!StringToAnsi(nameUtf8, cp, &o.name, err)) {
     *err = "the saver name " + *err;
     return false;
   }
+  *field = kFieldOther;
   std::string keys = o.movieKeys, url = o.movieUrl;
   if (!StringToAnsi(keys, cp, &o.movieKeys, err)) {
     *err = "the movie keys " + *err;
@@ -455,6 +460,7 @@ bool MakeDataFile(DataFileOptions o, const std::string& nameUtf8, const std::str
   if (!description.empty()) {
     Bytes raw;
     std::string text;
+    *field = kFieldDescription;
     if (!ReadWholeFile(description, &raw, err)) return false;
     if (!FileTextToAnsi(raw, cp, false, &text, err)) {
       *err = description + ": " + *err;
@@ -462,6 +468,7 @@ bool MakeDataFile(DataFileOptions o, const std::string& nameUtf8, const std::str
     }
     o.description = LicenceTextFromFile(text);
   }
+  *field = kFieldOther;
   return BuildDataFile(o, out, err);
 }
 
@@ -524,7 +531,8 @@ int DataFile(int argc, char** argv) {
     if (!FrameFromMovie(a.Value("--movie"), &o, &err)) return Problem(cmd, err);
   }
   Bytes file;
-  if (!MakeDataFile(o, a.Value("--name"), a.Value("--description"), *cp, &file, &err))
+  DataField field;
+  if (!MakeDataFile(o, a.Value("--name"), a.Value("--description"), *cp, &file, &err, &field))
     return Problem(cmd, err);
   if (!WriteWholeFile(a.Value("--out"), file, false, &err)) return Problem(cmd, err);
   return kDone;
@@ -554,8 +562,12 @@ int Make(int argc, char** argv, const char* argv0) {
 
   BuildInputs in;
   in.codePage = cp;
-  if (!MakeDataFile(p.data, p.name, p.description, *cp, &in.dataFile, &err))
-    return Problem(cmd, file + ": " + err);
+  DataField field;
+  if (!MakeDataFile(p.data, p.name, p.description, *cp, &in.dataFile, &err, &field))
+    return Problem(cmd, (field == kFieldName          ? at(p.nameLine)
+                         : field == kFieldDescription ? at(p.descriptionLine)
+                                                      : file + ": ") +
+                            err);
   in.haveDataFile = true;
   in.stub = p.stub;
   in.out = a.Has("--out") ? a.Value("--out") : p.output;
@@ -773,9 +785,9 @@ int Expand(int argc, char** argv) {
   if (!std::filesystem::exists(inFs, ec)) return Problem(cmd, "cannot read " + inPath + ": no such file");
   uintmax_t inSize = std::filesystem::file_size(inFs, ec);
   if (ec || inSize > 0xFFFFFFFFull) return Problem(cmd, inPath + ": not a file of at most 4 GiB");
-  FILE* in = fopen(inPath.c_str(), "rb");
+  FILE* in = OpenFile(inPath, "rb");
   if (!in) return Problem(cmd, "cannot read " + inPath);
-  FILE* out = fopen(outPath.c_str(), "wb");
+  FILE* out = OpenFile(outPath, "wb");
   if (!out) {
     fclose(in);
     return Problem(cmd, "cannot write " + outPath);

@@ -5,6 +5,7 @@
 
 #include <algorithm>
 
+#include "fileio.h"
 #include "lzenc.h"
 #include "lzhuf.h"
 #include "record.h"
@@ -401,7 +402,7 @@ bool ReadEntryContent(const Bytes& package, const PackageEntry& entry, Bytes* da
 
 bool ExtractEntryTo(const Bytes& package, const PackageEntry& entry, const std::string& path,
                     uint64_t* written, std::string* err) {
-  FileWriter w = {fopen(path.c_str(), "wb"), 0};
+  FileWriter w = {OpenFile(path, "wb"), 0};
   if (!w.file) {
     *err = "cannot write " + path;
     return false;

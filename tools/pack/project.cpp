@@ -165,6 +165,18 @@ bool ParseProject(const std::string& text, const std::string& file, const std::s
       return fail("unknown key \"" + key + "\" in [" + section + "]");
     }
     if (!ok) return false;
+    // The data file's own ranges, checked here so that the error names the line.
+    if (section == "movie" || section == "input") {
+      DataFileOptions probe;
+      probe.name = "N";
+      if (id == "movie.scale-mode") probe.scaleMode = d.scaleMode;
+      if (id == "movie.size-percent") probe.sizePercent = d.sizePercent;
+      if (id == "input.key-mode") probe.keyMode = d.keyMode;
+      if (id == "movie.size") probe.movieWidth = d.movieWidth, probe.movieHeight = d.movieHeight;
+      Bytes scratch;
+      std::string why;
+      if (!BuildDataFile(probe, &scratch, &why)) return fail(why);
+    }
   }
   lineNo = 0;
   auto missing = [&](const std::string& why) {

@@ -12,6 +12,7 @@
 
 #include "../installer/fake_pe.h"
 #include "packwriter.h"
+#include "../pack/fixtures.h"
 #include "../pack/temp_dir_test.h"
 
 namespace {
@@ -98,12 +99,19 @@ TEST_F(PackCli, CompressExpandAndCompressedPackages) {
   EXPECT_NE(Pack("expand " + Path("missing") + " " + Path("o") + " 5"), 0);
   EXPECT_NE(Pack("compress " + Path("in")), 0);
 
+  // The writer checks the roles: GUI programs as the engine and the
+  // uninstaller, a Flash movie header; text after the headers compresses.
+  auto withHeader = [&](Bytes head, size_t textBytes) {
+    head.insert(head.end(), in.begin(), in.begin() + textBytes);
+    return head;
+  };
+  Write("eng.scr", withHeader(fixtures::GuiProgram(), 40000));
   Write("stub.exe", fakepe::MakePe(fakepe::StubResources()));
   ASSERT_EQ(Pack("datafile --out " + Path("s.dat") + " --name 'Night Sky'"), 0);
-  Write("unin.exe", Text(3000));
-  Write("movie.swf", Bytes(in.begin(), in.begin() + 5000));
+  Write("unin.exe", withHeader(fixtures::GuiProgram(), 3000));
+  Write("movie.swf", withHeader(fixtures::Swf(320, 240), 5000));
   ASSERT_EQ(Pack("build --compress --stub " + Path("stub.exe") + " --name 'Night Sky' --out " +
-                 Path("p.exe") + " " + Path("in") + " " + Path("s.dat") + " " + Path("unin.exe") +
+                 Path("p.exe") + " " + Path("eng.scr") + " " + Path("s.dat") + " " + Path("unin.exe") +
                  " " + Path("movie.swf")),
             0);
   ParsedPackage p;
@@ -115,7 +123,7 @@ TEST_F(PackCli, CompressExpandAndCompressedPackages) {
   ASSERT_EQ(Pack("list " + Path("p.exe")), 0);
   ASSERT_EQ(Run("mkdir " + Path("x")), 0);
   ASSERT_EQ(Pack("extract " + Path("p.exe") + " " + Path("x")), 0);
-  EXPECT_TRUE(Read("x/Night Sky.scr") == Read("in"));
+  EXPECT_TRUE(Read("x/Night Sky.scr") == Read("eng.scr"));
   EXPECT_TRUE(Read("x/Night Sky.dat") == Read("s.dat"));
   EXPECT_TRUE(Read("x/UNINSTAL.EXE") == Read("unin.exe"));
   EXPECT_TRUE(Read("x/FILE0000.SWF") == Read("movie.swf"));

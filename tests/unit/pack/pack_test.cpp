@@ -1,6 +1,6 @@
 // The package writer: room in the stub, the directory it writes, growing the
 // resource section for long licences, reading packages back, installed names,
-// and the saver data file. The last group runs the mvlf-pack program itself.
+// and the saver data file. cli_test.cpp runs the mvlf-pack program itself.
 #include <gtest/gtest.h>
 #include <stdio.h>
 #include <stdlib.h>
@@ -11,7 +11,6 @@
 
 #include "../installer/fake_pe.h"
 #include "packwriter.h"
-#include "temp_dir_test.h"
 
 namespace {
 
@@ -229,12 +228,12 @@ TEST(DataFile, ShippedHeaderByDefaultAndEachOptionAtItsOffset) {
   o.keyMode = 2;
   o.movieKeys = "AB";
   o.movieWidth = 640;
-  o.movieHeight = 0;
+  o.movieHeight = 480;
   o.hasSound = true;
   o.movieUrl = "http://example.invalid/m.swf";
   ASSERT_TRUE(BuildDataFile(o, &f, &err)) << err;
   EXPECT_EQ(Bytes(f.begin(), f.begin() + 13),
-            (Bytes{0x00, 0x08, 2, 255, 0, 1, 2, 0, 0x80, 0x02, 0, 0, 1}));
+            (Bytes{0x00, 0x08, 2, 255, 0, 1, 2, 0, 0x80, 0x02, 0xE0, 0x01, 1}));
   EXPECT_EQ(std::string(f.begin() + 13, f.begin() + 16), std::string("AB\0", 3));
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[141])), o.movieUrl);
   EXPECT_EQ(std::string(reinterpret_cast<const char*>(&f[910])), "About it");
@@ -248,8 +247,16 @@ TEST(DataFile, ShippedHeaderByDefaultAndEachOptionAtItsOffset) {
       {"description of 4096", [](DataFileOptions& d) { d.description = std::string(4096, 'd'); }},
       {"movie keys of 128", [](DataFileOptions& d) { d.movieKeys = std::string(128, 'k'); }},
       {"URL of 513", [](DataFileOptions& d) { d.movieUrl = std::string(513, 'u'); }},
-      {"scale mode 256", [](DataFileOptions& d) { d.scaleMode = 256; }},
+      {"scale mode 3", [](DataFileOptions& d) { d.scaleMode = 3; }},
+      {"scale mode 9", [](DataFileOptions& d) { d.scaleMode = 9; }},
+      {"key mode 3", [](DataFileOptions& d) { d.keyMode = 3; }},
+      {"key mode 7", [](DataFileOptions& d) { d.keyMode = 7; }},
+      {"size 0%", [](DataFileOptions& d) { d.sizePercent = 0; }},
+      {"size 256%", [](DataFileOptions& d) { d.sizePercent = 256; }},
+      {"negative mode", [](DataFileOptions& d) { d.scaleMode = -1; }},
       {"width 65536", [](DataFileOptions& d) { d.movieWidth = 65536; }},
+      {"width without height", [](DataFileOptions& d) { d.movieHeight = 0; }},
+      {"height without width", [](DataFileOptions& d) { d.movieWidth = 0; }},
   };
   for (const auto& b : bad) {
     DataFileOptions d;
@@ -282,57 +289,6 @@ TEST(RealStub, PlaceholderFirstAtEveryLevelWithRoomBehindIt) {
   uint32_t langs = GetU32(r + names + 20) & 0x7FFFFFFF;
   EXPECT_EQ(GetU32(r + langs + 16), 1033u);
   EXPECT_EQ(GetU32(stub.data() + info.layout.dataEntryOffset + 4), 4u) << "declared size";
-}
-
-// ---- the command-line program ---------------------------------------------
-
-class Cli : public TempDirTest {
- protected:
-  std::string Pack(const std::string& args) const { return std::string(MVLF_PACK_EXE) + " " + args; }
-};
-
-TEST_F(Cli, BuildListExtractRoundTrip) {
-  Write("stub.exe", fakepe::MakePe(fakepe::StubResources()));
-  Write("eng.scr", Content(5000, 1));
-  Write("unin.exe", Content(2048, 3));
-  Write("movie.swf", Content(4097, 4));
-  Write("extra.bin", Content(9, 5));
-  ASSERT_EQ(Run(Pack("datafile --out " + Path("s.dat") + " --name 'Night Sky'")), 0);
-  ASSERT_EQ(Run(Pack("build --stub " + Path("stub.exe") + " --name 'Night Sky' --out " + Path("p.exe") +
-                     " " + Path("eng.scr") + " " + Path("s.dat") + " " + Path("unin.exe") + " " +
-                     Path("movie.swf") + " " + Path("extra.bin") + ":.TXT")),
-            0);
-  ASSERT_EQ(Run(Pack("list " + Path("p.exe"))), 0);
-  ASSERT_EQ(Run("mkdir " + Path("x")), 0);
-  ASSERT_EQ(Run(Pack("extract " + Path("p.exe") + " " + Path("x"))), 0);
-  EXPECT_EQ(Read("x/Night Sky.scr"), Read("eng.scr"));
-  EXPECT_EQ(Read("x/Night Sky.dat"), Read("s.dat"));
-  EXPECT_EQ(Read("x/UNINSTAL.EXE"), Read("unin.exe"));
-  EXPECT_EQ(Read("x/FILE0000.SWF"), Read("movie.swf"));
-  EXPECT_EQ(Read("x/FILE0001.TXT"), Read("extra.bin"));
-}
-
-TEST_F(Cli, HelpAndErrors) {
-  for (const char* cmd : {"--help", "build --help", "list --help", "extract --help", "datafile --help"})
-    EXPECT_EQ(Run(Pack(cmd)), 0) << cmd;
-  Write("stub.exe", fakepe::MakePe(fakepe::StubResources()));
-  Write("a", Content(10, 1));
-  for (const std::string& cmd : std::vector<std::string>{"", std::string("frobnicate"), "build --stub " + Path("stub.exe"),
-                          "build --stub " + Path("missing") + " --name N --out " + Path("p") + " a a a",
-                          "build --bogus", "list", "list " + Path("a"), "extract " + Path("a"),
-                          "datafile --name N", "datafile --out " + Path("d") + " --name N --scale-mode x",
-                          "datafile --out " + Path("d") + " --name N --movie-size 12"})
-    EXPECT_NE(Run(Pack(cmd)), 0) << cmd;
-  // One line on stderr naming the problem.
-  std::string cmd = Pack("build --stub " + Path("missing") + " --name N --out " + Path("p") + " a a a") +
-                    " 2>&1 >/dev/null";
-  FILE* p = popen(cmd.c_str(), "r");
-  ASSERT_NE(p, nullptr);
-  char line[512] = "";
-  ASSERT_NE(fgets(line, sizeof line, p), nullptr);
-  EXPECT_NE(std::string(line).find("cannot read"), std::string::npos) << line;
-  EXPECT_EQ(fgets(line, sizeof line, p), nullptr);
-  pclose(p);
 }
 
 }  // namespace

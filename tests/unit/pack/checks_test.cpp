@@ -1,0 +1,349 @@
+// The checks before a package ships: saver names and their length limit,
+// content suffixes, the roles of the payload files, the stub, the audit of
+// compressed streams, and the verification of finished packages.
+#include <gtest/gtest.h>
+
+#include "checks.h"
+#include "fixtures.h"
+#include "lzenc.h"
+#include "lzhuf.h"
+
+namespace {
+
+using fixtures::Bytes;
+
+// Empty when `problems` holds none; else whether one contains `part`.
+::testing::AssertionResult Reports(const std::vector<std::string>& problems, const char* part) {
+  std::string all;
+  for (const std::string& p : problems) all += p + " | ";
+  if (!part) {
+    if (problems.empty()) return ::testing::AssertionSuccess();
+    return ::testing::AssertionFailure() << "unexpected: " << all;
+  }
+  for (const std::string& p : problems)
+    if (p.find(part) != std::string::npos) return ::testing::AssertionSuccess();
+  return ::testing::AssertionFailure() << "no problem mentioning \"" << part << "\" in: " << all;
+}
+
+TEST(SaverName, LimitComesFromTheInstallersPathsOnEachLayout) {
+  // C:\ProgramData\Tarnwick LLC\Moonvale\NAME\NAME.dat must stay under 260 characters.
+  EXPECT_EQ(SaverNameLimit(kLayoutVista), 108u);
+  EXPECT_EQ(SaverNameLimit(kLayoutXp), 89u);
+  EXPECT_TRUE(SaverNameFits(std::string(108, 'n'), kLayoutVista));
+  EXPECT_FALSE(SaverNameFits(std::string(109, 'n'), kLayoutVista));
+  EXPECT_TRUE(SaverNameFits(std::string(89, 'n'), kLayoutXp));
+  EXPECT_FALSE(SaverNameFits(std::string(90, 'n'), kLayoutXp));
+  EXPECT_NE(SaverNameLimitText().find("89 characters, set by Windows XP"), std::string::npos)
+      << SaverNameLimitText();
+}
+
+TEST(SaverName, RulesTable) {
+  struct {
+    std::string name;
+    const char* problem;  // nullptr: accepted
+  } cases[] = {
+      {"Night Sky", nullptr},
+      {"Night.Sky", nullptr},
+      {"a", nullptr},
+      {std::string(89, 'n'), nullptr},
+      {"Caf\xE9 Lumi\xE8re", nullptr},  // code-page letters
+      {"", "empty"},
+      {"Ask?", "'?'"},
+      {"A/B", "'/'"},
+      {"A\\B", "'\\'"},
+      {"Bad:Name", "':'"},
+      {"Star*", "'*'"},
+      {"Say \"hi\"", "'\"'"},
+      {"<x>", "'<'"},
+      {"a|b", "'|'"},
+      {"tab\there", "control character at character 4"},
+      {std::string("del\x7F", 4), "control character"},
+      {"Trailing ", "ends with a blank"},
+      {"Trailing.", "ends with a dot"},
+      {"CON", "reserved device name"},
+      {"nul", "reserved device name"},
+      {"Com1", "reserved device name"},
+      {"LPT9.saver", "reserved device name"},
+      {"AUX .x", "reserved device name"},
+      {std::string(90, 'n'), "90 characters"},
+      {std::string(110, 'n'), "the limit is 89"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Reports(SaverNameProblems(c.name), c.problem)) << c.name;
+  for (const char* fine : {"COM", "COM0", "COM10", "CONSOLE", "LPT", "PRN2", "Nully"})
+    EXPECT_FALSE(IsReservedDeviceName(fine)) << fine;
+}
+
+TEST(Suffix, AtMostFifteenFileNameCharacters) {
+  EXPECT_TRUE(Reports(SuffixProblems(".TXT"), nullptr));
+  EXPECT_TRUE(Reports(SuffixProblems(""), nullptr));
+  EXPECT_TRUE(Reports(SuffixProblems(std::string(15, 'X')), nullptr));
+  EXPECT_TRUE(Reports(SuffixProblems(std::string(16, 'X')), "at most 15"));
+  EXPECT_TRUE(Reports(SuffixProblems(".A?B"), "'?'"));
+}
+
+TEST(Roles, GuiProgramsByTheirHeaders) {
+  struct {
+    const char* what;
+    Bytes file;
+    const char* why;  // nullptr: a GUI program
+  } cases[] = {
+      {"GUI program", fixtures::GuiProgram(), nullptr},
+      {"console program", fixtures::GuiProgram(0, 3), "console"},
+      {"no subsystem", fixtures::GuiProgram(0, 0), "subsystem 0"},
+      {"text", fixtures::Text(500), "no MZ header"},
+      {"MZ only", [] { Bytes b(200, 0); b[0] = 'M', b[1] = 'Z'; return b; }(), "no PE header"},
+      {"PE offset outside", [] { Bytes b = fixtures::GuiProgram(); fakepe::Put32(b, 60, 0xFFFFFFF0u); return b; }(),
+       "no PE header"},
+      {"64-bit", [] { Bytes b = fixtures::GuiProgram(); fakepe::Put16(b, fakepe::kPeOffset + 4, 0x8664);
+                      fakepe::Put16(b, fakepe::kPeOffset + 24, 0x20B); return b; }(), "32-bit"},
+      {"DLL", [] { Bytes b = fixtures::GuiProgram(); fakepe::Put16(b, fakepe::kPeOffset + 22, 0x2102); return b; }(),
+       "DLL"},
+      {"short", Bytes{'M', 'Z'}, "no MZ header"},
+  };
+  for (const auto& c : cases) {
+    std::string why = NotAGuiProgram(c.file);
+    if (!c.why) {
+      EXPECT_EQ(why, "") << c.what;
+    } else {
+      EXPECT_NE(why.find(c.why), std::string::npos) << c.what << ": " << why;
+    }
+  }
+}
+
+TEST(Roles, StubHasThePlaceholderAndNoPackage) {
+  EXPECT_EQ(NotAStub(fixtures::Stub()), "");
+  EXPECT_NE(NotAStub(fixtures::GuiProgram()).find("LASTRES"), std::string::npos);
+  EXPECT_NE(NotAStub(fixtures::Text(3000)), "");
+
+  BuildRequest r;
+  r.stub = fixtures::Stub();
+  r.saverName = "Night Sky";
+  r.entries = {{fixtures::GuiProgram(), ".SCR"}, {Bytes(11194, 0), ".DAT"},
+               {fixtures::GuiProgram(), ".EXE"}, {fixtures::Swf(10, 10), ".SWF"}};
+  Bytes pkg;
+  std::string err;
+  ASSERT_TRUE(BuildPackage(r, &pkg, &err)) << err;
+  EXPECT_NE(NotAStub(pkg).find("already a package"), std::string::npos) << NotAStub(pkg);
+  // A stub with bytes appended but an empty directory is no stub either.
+  Bytes appended = fixtures::Stub();
+  appended.resize(appended.size() + 100, 1);
+  EXPECT_NE(NotAStub(appended).find("data after"), std::string::npos);
+}
+
+Bytes DataFileNaming(const std::string& name, size_t size = 11194) {
+  Bytes b(size, 0);
+  memcpy(&b[654], name.data(), std::min<size_t>(name.size(), 256));
+  return b;
+}
+
+std::vector<Part> Parts(std::vector<Bytes> files) {
+  std::vector<Part> parts;
+  for (size_t i = 0; i < files.size(); ++i) {
+    Part p;
+    p.label = "file" + std::to_string(i);
+    p.size = files[i].size();
+    p.head = files[i];
+    parts.push_back(p);
+  }
+  return parts;
+}
+
+TEST(Roles, EachPositionHoldsItsKindOfFile) {
+  const Bytes gui = fixtures::GuiProgram(), movie = fixtures::Swf(320, 240, 6);
+  const Bytes data = DataFileNaming("Night Sky");
+  struct {
+    const char* what;
+    std::vector<Bytes> files;
+    const char* problem;
+  } cases[] = {
+      {"a sound package", {gui, data, gui, movie}, nullptr},
+      {"content after the movie of the same version", {gui, data, gui, movie, fixtures::Swf(1, 1, 6)}, nullptr},
+      {"a short last content file asks for version 0", {gui, data, gui, movie, Bytes{'z'}}, nullptr},
+      {"a data file of 11,150 bytes", {gui, DataFileNaming("Night Sky", 11150), gui, movie}, nullptr},
+      {"CWS movie", {gui, data, gui, fixtures::Swf(1, 1, 6, 'C')}, nullptr},
+      {"the data file as the engine", {data, data, gui, movie}, "file0: is not a Windows program"},
+      {"a console uninstaller", {gui, data, fixtures::GuiProgram(0, 3), movie}, "file2: is a console program"},
+      {"an engine where the data file goes", {gui, gui, gui, movie}, "not a saver data file"},
+      {"a data file of another saver", {gui, DataFileNaming("Day Sky"), gui, movie}, "names the saver \"Day Sky\""},
+      {"no movie", {gui, data, gui}, "no movie"},
+      {"a text file as the movie", {gui, data, gui, fixtures::Text(100)}, "not a Flash movie"},
+      {"hello named .swf", {gui, data, gui, Bytes{'h', 'e', 'l', 'l', 'o'}}, "not a Flash movie"},
+      {"a later file asks for a newer player", {gui, data, gui, movie, fixtures::Text(100)},
+       "gives 110 while the movie is version 6"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Reports(RoleProblems("Night Sky", Parts(c.files)), c.problem)) << c.what;
+  EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui})), -1);
+  EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui, movie})), 6);
+  EXPECT_EQ(FlashVersionAskedFor(Parts({gui, data, gui, movie, Bytes{1, 2, 3}})), 0);
+}
+
+// ---- compressed streams ----------------------------------------------------
+
+Bytes Expanded(const Bytes& stream, uint32_t size) {
+  struct In {
+    const Bytes* b;
+    size_t pos;
+  } in = {&stream, 0};
+  Bytes out;
+  lzhuf::Input src = {[](void* h, unsigned char* d, unsigned long n) -> unsigned long {
+                        In& i = *static_cast<In*>(h);
+                        unsigned long k = static_cast<unsigned long>(std::min<size_t>(n, i.b->size() - i.pos));
+                        memcpy(d, i.b->data() + i.pos, k);
+                        i.pos += k;
+                        return k;
+                      },
+                      &in};
+  lzhuf::Output dst = {[](void* h, const unsigned char* d, unsigned long n) -> unsigned long {
+                         static_cast<Bytes*>(h)->insert(static_cast<Bytes*>(h)->end(), d, d + n);
+                         return n;
+                       },
+                       &out};
+  lzhuf::Expand(src, dst, size, static_cast<unsigned long>(stream.size()), nullptr, nullptr);
+  return out;
+}
+
+TEST(Audit, EncoderStreamsDecodeExactlyAndAgreeWithTheInstallersDecoder) {
+  Bytes noise(70000);
+  uint32_t x = 12345;
+  for (uint8_t& b : noise) b = static_cast<uint8_t>((x = x * 1103515245u + 12345u) >> 24);
+  const Bytes inputs[] = {Bytes{'z'}, fixtures::Text(5000), Bytes(200000, 0), noise,
+                          fixtures::GuiProgram(40000), Bytes(4096, ' ')};
+  for (const Bytes& data : inputs) {
+    Bytes stream = lzenc::Compress(data.data(), data.size());
+    Bytes head;
+    std::string why;
+    ASSERT_TRUE(AuditStream(stream.data(), stream.size(), static_cast<uint32_t>(data.size()), data.size(),
+                            &head, &why))
+        << data.size() << ": " << why;
+    EXPECT_TRUE(head == data) << data.size();
+    EXPECT_TRUE(Expanded(stream, static_cast<uint32_t>(data.size())) == data);
+    // The head is cut where asked.
+    ASSERT_TRUE(AuditStream(stream.data(), stream.size(), static_cast<uint32_t>(data.size()), 3, &head, &why));
+    EXPECT_EQ(head.size(), std::min<size_t>(3, data.size()));
+  }
+}
+
+TEST(Audit, StreamsThatDoNotUseExactlyTheirBytesAreRefused) {
+  const Bytes text = fixtures::Text(3000);
+  const Bytes good = lzenc::Compress(text.data(), text.size());
+  auto audit = [](const Bytes& s, uint32_t declared) {
+    Bytes head;
+    std::string why;
+    return AuditStream(s.data(), s.size(), declared, 0, &head, &why) ? std::string() : why;
+  };
+  Bytes cut(good.begin(), good.end() - 3), longer = good;
+  longer.push_back(0);
+  longer.push_back(0);
+  EXPECT_NE(audit(cut, 3000).find("needs more bits"), std::string::npos);
+  EXPECT_NE(audit(longer, 3000).find("ends after"), std::string::npos);
+  EXPECT_NE(audit(good, 3001).find("needs more bits"), std::string::npos);
+  EXPECT_NE(audit(good, 0x80000000u).find("2 GiB"), std::string::npos);
+
+  // A last match running past the declared size.
+  lzenc::SymbolWriter over;
+  over.Literal('a');
+  over.Match(30, 0);
+  EXPECT_EQ(audit(over.Finish(), 31), "");
+  lzenc::SymbolWriter over2;
+  over2.Literal('a');
+  over2.Match(30, 0);
+  EXPECT_NE(audit(over2.Finish(), 20).find("runs 11 bytes past"), std::string::npos);
+
+  // Copies from ring positions the stream has not written yet (the initial
+  // spaces end at 4065; 4066 on hold the previous entry's tail).
+  lzenc::SymbolWriter spaces;
+  spaces.Match(10, 0);  // reads 4065 on: spaces
+  EXPECT_EQ(audit(spaces.Finish(), 10), "");
+  lzenc::SymbolWriter foreign;
+  foreign.Match(10, 4095);  // reads 4067 on: not written by this stream
+  EXPECT_NE(audit(foreign.Finish(), 10).find("never wrote"), std::string::npos);
+}
+
+// ---- finished packages -----------------------------------------------------
+
+Bytes Package(bool compress, std::vector<ContentFile> extra = {}) {
+  BuildRequest r;
+  r.stub = fixtures::Stub();
+  r.saverName = "Night Sky";
+  r.entries = {{fixtures::GuiProgram(20000), ".SCR", compress},
+               {DataFileNaming("Night Sky"), ".DAT", compress},
+               {fixtures::GuiProgram(3000), ".EXE", compress},
+               {fixtures::Swf(640, 480, 7), ".SWF", compress}};
+  for (ContentFile& c : extra) r.entries.push_back(c);
+  Bytes pkg;
+  std::string err;
+  EXPECT_TRUE(BuildPackage(r, &pkg, &err)) << err;
+  return pkg;
+}
+
+TEST(Verify, SoundPackagesPassAndNameTheFlashVersion) {
+  for (bool compress : {false, true}) {
+    VerifyReport r = VerifyPackage(Package(compress));
+    EXPECT_TRUE(Reports(r.problems, nullptr)) << compress;
+    EXPECT_EQ(r.saverName, "Night Sky");
+    EXPECT_EQ(r.entries, 4u);
+    EXPECT_EQ(r.flashVersion, 7);
+    EXPECT_NE(r.flashSource.find("FILE0000.SWF"), std::string::npos) << r.flashSource;
+  }
+}
+
+TEST(Verify, DamageAndBrokenRulesAreEachReported) {
+  auto entryAt = [](const Bytes& pkg, unsigned i) {
+    ParsedPackage p;
+    std::string err;
+    EXPECT_TRUE(ParsePackage(pkg, &p, &err));
+    return p.stub.layout.directoryOffset + 2 + p.header.licenceLength + 276 + kEntrySize * i;
+  };
+  struct {
+    const char* what;
+    Bytes pkg;
+    const char* problem;
+  } cases[] = {
+      {"cut short", [&] { Bytes b = Package(false); b.resize(b.size() - 10); return b; }(),
+       "run past the end of the file"},
+      {"a compressed entry with a byte flipped", [&] {
+         Bytes b = Package(true);
+         uint32_t at = entryAt(b, 0);
+         uint32_t off = GetU32(&b[at]), size = GetU32(&b[at + 4]);
+         b[off + size / 2] ^= 0x5A;
+         return b;
+       }(), "entry 0"},
+      {"a compressed entry declared longer", [&] {
+         Bytes b = Package(true);
+         uint32_t at = entryAt(b, 3);
+         fakepe::Put32(b, at + 8, GetU32(&b[at + 8]) + 500);
+         return b;
+       }(), "needs more bits"},
+      {"the movie under another suffix", [&] {
+         Bytes b = Package(false);
+         memcpy(&b[entryAt(b, 3) + 12], ".FLV", 4);
+         return b;
+       }(), "FILE0000.SWF"},
+      {"a 16-character suffix", Package(false, {{fixtures::Swf(1, 1, 7), "0123456789ABCDEF"}}),
+       "16 characters"},
+      {"a saver name with a '?'", [&] {
+         Bytes b = Package(false);
+         ParsedPackage p;
+         std::string err;
+         ParsePackage(b, &p, &err);
+         b[p.stub.layout.directoryOffset + 2 + 3] = '?';
+         return b;
+       }(), "'?'"},
+      {"a licence with a NUL", [&] {
+         BuildRequest r;
+         r.stub = fixtures::Stub();
+         r.saverName = "Night Sky";
+         r.licence = std::string("Terms\0more", 10);
+         r.entries = {{fixtures::GuiProgram(), ".SCR"}, {DataFileNaming("Night Sky"), ".DAT"},
+                      {fixtures::GuiProgram(), ".EXE"}, {fixtures::Swf(1, 1), ".SWF"}};
+         Bytes pkg;
+         std::string err;
+         BuildPackage(r, &pkg, &err);
+         return pkg;
+       }(), "NUL"},
+  };
+  for (const auto& c : cases) EXPECT_TRUE(Reports(VerifyPackage(c.pkg).problems, c.problem)) << c.what;
+  EXPECT_FALSE(VerifyPackage(fixtures::Text(100)).problems.empty());
+}
+
+}  // namespace
