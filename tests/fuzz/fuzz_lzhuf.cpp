@@ -13,8 +13,9 @@
 //           class bits);
 //   large   below 40,000 bytes: two full output blocks and a short one, and
 //           enough symbols for the tree to be rebuilt (flags & 0x78 == 0x70);
-//   huge    98,304 to 106,495 bytes, around the second check point at
-//           102,400 (flags & 0x78 == 0x78).
+//   huge    102,369 to 102,432 bytes, ending right around the second check
+//           point at 102,400, where a last match may cross it
+//           (flags & 0x78 == 0x78).
 //
 // Input: flags (1 byte: 1 short reads, 2 a short write, 4 a stop, 0x78 the
 // size class), declared size (u32 LE), stored size (u32 LE), a parameter
@@ -170,7 +171,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   // must decode nothing.
   if (!(declared & 0x80000000u)) {
     switch (flags & 0x78) {
-      case 0x78: declared = 98304 + declared % 8192; break;
+      case 0x78: declared = 102369 + declared % 64; break;
       case 0x70: declared %= 40000; break;
       default: declared %= 4096; break;
     }
