@@ -23,18 +23,16 @@ run_one() {
   echo $? >"$work/status"
 }
 
-pids=()
-for spec in "$@"; do
+for target in "$@"; do
   while [ "$(jobs -rp | wc -l)" -ge "$jobs" ]; do wait -n; done
-  run_one "${spec%%:*}" "${spec#*:}" &
-  pids+=($!)
+  run_one "${target%%:*}" "${target#*:}" &
 done
 wait
 
 failed=0
 printf '%-10s %12s %10s %8s  %s\n' target runs runs/s corpus result
-for spec in "$@"; do
-  t=${spec%%:*}
+for target in "$@"; do
+  t=${target%%:*}
   work="$dir/work/long-$t"
   runs=$(sed -n 's/^stat::number_of_executed_units: *//p' "$work/log" | tail -1)
   rate=$(sed -n 's/^stat::average_exec_per_sec: *//p' "$work/log" | tail -1)
