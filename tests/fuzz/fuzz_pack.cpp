@@ -1,6 +1,6 @@
 // libFuzzer target for the package writer's readers: what `mvlf-pack list`
-// shows and what `mvlf-pack extract` writes, for any package file. The
-// input is the package.
+// shows, what `mvlf-pack extract` writes and what `mvlf-pack verify` finds,
+// for any package file. The input is the package.
 //
 // Aborts when an installed name could leave the extraction folder, when an
 // extracted file differs from the entry's content as the in-memory reader
@@ -13,7 +13,6 @@
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
-#include <sys/stat.h>
 #include <unistd.h>
 
 #include <string>
