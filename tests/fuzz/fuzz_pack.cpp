@@ -4,7 +4,7 @@
 //
 // Aborts when an installed name could leave the extraction folder, when an
 // extracted file differs from the entry's content as the in-memory reader
-// gives it, when that content is not the entry's bytes inside the file
+// gives it after the same previous stream, when that content is not the entry's bytes inside the file
 // (stored) or not its declared size (compressed), or when a package that
 // extract accepts has a compressed entry whose expansion depends on the
 // entry expanded before it (the ring bytes a stream finds at its start).
@@ -42,38 +42,41 @@ std::string ScratchFile() {
   return path;
 }
 
-// The entry's stream expanded by the installer's decoder right after a
-// stream of 30 copies of `before`, which fill the ring positions a stream
-// may find from the entry before it.
-PackBytes ExpandAfter(const PackBytes& package, const ListedEntry& e, uint32_t declared,
-                      unsigned char before) {
-  struct Reader {
+// The decoder keeps the ring's last 30 bytes from one stream to the next,
+// and a stream's first match may reach into them, as in the installer. A
+// stream of 30 copies of `before` sets them, whatever they held.
+void PrimeRing(unsigned char before) {
+  static PackBytes streams[256];
+  PackBytes& prime = streams[before];
+  if (prime.empty()) {
+    lzenc::SymbolWriter w;
+    for (int i = 0; i < 30; ++i) w.Literal(before);
+    prime = w.Finish();
+  }
+  struct Stream {
     const uint8_t* p;
     size_t left;
     static unsigned long Read(void* h, unsigned char* d, unsigned long c) {
-      Reader& r = *static_cast<Reader*>(h);
+      Stream& r = *static_cast<Stream*>(h);
       unsigned long n = c < r.left ? c : static_cast<unsigned long>(r.left);
       memcpy(d, r.p, n);
       r.p += n;
       r.left -= n;
       return n;
     }
+    static unsigned long Write(void*, const unsigned char*, unsigned long c) { return c; }
   };
-  struct Sink {
-    static unsigned long Write(void* h, const unsigned char* d, unsigned long c) {
-      static_cast<PackBytes*>(h)->insert(static_cast<PackBytes*>(h)->end(), d, d + c);
-      return c;
-    }
-  };
-  lzenc::SymbolWriter w;
-  for (int i = 0; i < 30; ++i) w.Literal(before);
-  PackBytes prime = w.Finish(), ignored, out;
-  Reader r = {prime.data(), prime.size()};
-  lzhuf::Expand({Reader::Read, &r}, {Sink::Write, &ignored}, 30, static_cast<unsigned long>(prime.size()),
-                nullptr, nullptr);
-  r = {package.data() + e.offset, e.storedSize};
-  lzhuf::Expand({Reader::Read, &r}, {Sink::Write, &out}, declared, e.storedSize, nullptr, nullptr);
-  return out;
+  Stream r = {prime.data(), prime.size()};
+  lzhuf::Expand({Stream::Read, &r}, {Stream::Write, nullptr}, 30,
+                static_cast<unsigned long>(prime.size()), nullptr, nullptr);
+}
+
+// The entry's content as the in-memory reader gives it after `before`.
+PackBytes ContentAfter(const PackBytes& package, size_t index, unsigned char before) {
+  PackBytes content;
+  PrimeRing(before);
+  Require(SeamContent(package, index, kUnpackedCap, &content));
+  return content;
 }
 
 bool ReadBack(const std::string& path, PackBytes* out) {
@@ -106,8 +109,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     Require(e.name.find_first_of(std::string("/\\:\0", 4)) == std::string::npos);
     if (i >= kExtracted) continue;
 
-    PackBytes content;
-    Require(SeamContent(package, i, kUnpackedCap, &content));
+    PackBytes content = ContentAfter(package, i, 'x');
     if (e.unpackedSize == 0) {
       uint64_t end = static_cast<uint64_t>(e.offset) + e.storedSize;
       if (end > size) end = size;
@@ -119,13 +121,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
       Require(content.size() == declared);
       // Accepted streams lie inside the file and never copy ring bytes they
       // did not write.
-      if (extracts)
-        Require(ExpandAfter(package, e, declared, 'x') == content &&
-                ExpandAfter(package, e, declared, 0xE5) == content);
+      if (extracts) Require(ContentAfter(package, i, 0xE5) == content);
     }
 
+    // The extracted file, after the same ring bytes.
     std::string path = ScratchFile();
     uint64_t written = 0;
+    PrimeRing('x');
     Require(SeamExtract(package, i, kUnpackedCap, path, &written));
     PackBytes file;
     Require(ReadBack(path, &file));
