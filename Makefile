@@ -56,7 +56,8 @@ bench: release win32
 	@$(CMAKE) --build $(REL) -j $(JOBS)
 	@bash tools/bench.sh $(REL) $(WIN32)
 
-# Longer fuzzing of the decoder and the encoder (FUZZ_SECONDS per target, default 120).
+# Longer fuzzing of every fuzz target (FUZZ_SECONDS per target, default 120;
+# FUZZ_JOBS targets at a time, default 1).
 fuzz: host
 	@$(CMAKE) --build $(HOST) --target fuzz-long
 

@@ -1,5 +1,21 @@
 # Shared build settings and helper functions.
 
+# Build settings: the fixed values that vary by build, in one place.
+set(MVLF_PRODUCT_LINK_TEXT "www.moonvale.example" CACHE STRING
+    "The authoring product's web address as the dialogs show it")
+set(MVLF_PRODUCT_LINK_URL "https://www.moonvale.example/" CACHE STRING
+    "The URL the product link opens")
+set(MVLF_FLASH_PLAYER_URL "https://www.macromedia.com/go/getflashplayer" CACHE STRING
+    "Download page of the Flash Player (the installer's check and the troubleshooting dialog)")
+set(MVLF_DIRECTX_URL "https://www.microsoft.com/directx/" CACHE STRING
+    "Download page of DirectX")
+set(MVLF_DIRECTX_WIN95_URL "https://www.microsoft.com/directx/win95/" CACHE STRING
+    "Download page of DirectX for Windows 95")
+set(MVLF_BANNER_TEXT "Created with Moonvale from Tarnwick LLC" CACHE STRING
+    "Banner across the top of the settings dialog (stored scrambled)")
+set(MVLF_BANNER_ADDEND 0x4B CACHE STRING
+    "8-bit addend of the banner's scrambling")
+
 if(MVLF_WIN32)
   # Everything built for Windows is linked statically: Wine has no MinGW runtime DLLs.
   add_link_options(-static -static-libgcc -static-libstdc++)
@@ -13,10 +29,18 @@ if(MVLF_WIN32)
   set(MVLF_PROGRAM_LDFLAGS -s -static -static-libgcc -static-libstdc++
       -Wl,--gc-sections -mwindows)
 
+  # mvlf_program_code(TARGETS...): libraries that go into the shipped programs
+  # are compiled as the programs are (one place sets those flags).
+  function(mvlf_program_code)
+    foreach(t ${ARGN})
+      target_compile_options(${t} PRIVATE ${MVLF_PROGRAM_CFLAGS})
+    endforeach()
+  endfunction()
+
   # mvlf_program(TARGET OUTPUT_FILE_NAME sources...): a shipped program placed in out/.
   function(mvlf_program target outfile)
     add_executable(${target} WIN32 ${ARGN})
-    target_compile_options(${target} PRIVATE ${MVLF_PROGRAM_CFLAGS})
+    mvlf_program_code(${target})
     target_link_options(${target} PRIVATE ${MVLF_PROGRAM_LDFLAGS})
     get_filename_component(stem "${outfile}" NAME_WE)
     get_filename_component(ext "${outfile}" EXT)
@@ -70,6 +94,10 @@ if(MVLF_WIN32)
       ENVIRONMENT "MVLF_OUT=${MVLF_OUT};MVLF_HOST_OUT=${MVLF_HOST_OUT};MVLF_BIN=${CMAKE_BINARY_DIR};MVLF_SRC=${CMAKE_SOURCE_DIR}")
   endfunction()
 else()
+  # Host builds of program code use the host flags below.
+  function(mvlf_program_code)
+  endfunction()
+
   set(MVLF_HOST_WARN -Wall -Wextra)
   option(MVLF_SANITIZE "Build host code with ASan and UBSan" ON)
   if(MVLF_SANITIZE)

@@ -128,7 +128,7 @@ bool ReadDirectoryHeader(const ByteSource& src, uint32_t directoryOffset, Direct
   h.saverName[kDirectorySaverNameField - 1] = '\0';
   if (!At(pos, kDirectXOffset, &pos) || !ReadExact(src, pos, b, sizeof b)) return false;
   h.directX = GetU32(b);
-  h.entryCount = GetU16(b + kEntryCountOffset - kDirectXOffset);
+  h.entryCount = GetU16(b + (kEntryCountOffset - kDirectXOffset));
   if (!At(pos, sizeof b, &h.entriesOffset)) return false;
   *out = h;
   return true;

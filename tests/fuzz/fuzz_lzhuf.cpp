@@ -7,8 +7,19 @@
 // A complete run over a stream that is all there (no read comes back empty)
 // must also give the same bytes as the plain decoder of the benchmark.
 //
-// Input: flags (1 byte: short reads, a short write, a stop, a large size), declared size (u32 LE), stored size (u32 LE),
-// a parameter byte, then the stored bytes.
+// Everything stays in memory and the declared size is capped by a size
+// class from the flags, so that most runs take a fraction of a millisecond:
+//   small   below 4,096 bytes (all but two of the sixteen values of the
+//           class bits);
+//   large   below 40,000 bytes: two full output blocks and a short one, and
+//           enough symbols for the tree to be rebuilt (flags & 0x78 == 0x70);
+//   huge    102,369 to 102,432 bytes, ending right around the second check
+//           point at 102,400, where a last match may cross it
+//           (flags & 0x78 == 0x78).
+//
+// Input: flags (1 byte: 1 short reads, 2 a short write, 4 a stop, 0x78 the
+// size class), declared size (u32 LE), stored size (u32 LE), a parameter
+// byte, then the stored bytes.
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -17,6 +28,7 @@
 #include <cstdio>
 #include <vector>
 
+#include "lzenc.h"
 #include "lzhuf.h"
 #include "reference.h"
 
@@ -59,7 +71,13 @@ unsigned long Read(void*, unsigned char* buf, unsigned long count) {
   size_t n = count < left ? count : left;
   if (g_src.chunk && n > g_src.chunk) n = g_src.chunk;
   std::memcpy(buf, g_src.data + g_src.pos, n);
-  std::memset(buf + n, 0xA5, count - n);  // the rest of the asked range must be writable
+  // The whole asked range must be writable: touch its end (and the bytes
+  // after the delivered ones) instead of filling it, which would cost 16 KB
+  // per short read.
+  if (count > n) {
+    std::memset(buf + n, 0xA5, count - n < 16 ? count - n : 16);
+    buf[count - 1] = 0xA5;
+  }
   g_src.pos += n;
   g_src.delivered += n;
   return static_cast<unsigned long>(n);
@@ -88,38 +106,57 @@ uint32_t Le32(const uint8_t* p) {
   return p[0] | (p[1] << 8) | (p[2] << 16) | (static_cast<uint32_t>(p[3]) << 24);
 }
 
-// The plain decoder's output for `stream` expanded to `declared` bytes.
+// The plain decoder's output for `stream` expanded to `declared` bytes, read
+// from and written to memory streams.
 std::vector<unsigned char> PlainDecode(const uint8_t* stream, size_t size, unsigned long declared) {
-  std::vector<unsigned char> result;
-  std::FILE* in = fmemopen(const_cast<uint8_t*>(stream), size ? size : 1, "rb");
-  std::FILE* out = std::tmpfile();
+  static const uint8_t kNothing = 0;
+  std::FILE* in = fmemopen(const_cast<uint8_t*>(size ? stream : &kNothing), size ? size : 1, "rb");
+  char* text = nullptr;
+  size_t length = 0;
+  std::FILE* out = open_memstream(&text, &length);
   Require(in && out);
   ReferenceDecode(in, out, declared, static_cast<unsigned long>(size));
-  std::rewind(out);
-  int c;
-  while ((c = std::getc(out)) != EOF) result.push_back(static_cast<unsigned char>(c));
   std::fclose(in);
-  std::fclose(out);
+  Require(std::fclose(out) == 0);
+  std::vector<unsigned char> result(text, text + length);
+  std::free(text);
   return result;
 }
 
-// Both decoders keep the ring's last bytes from one stream to the next;
-// expanding the same stream of over 4,096 bytes makes them equal.
+// Both decoders keep the ring's last 30 bytes from one stream to the next,
+// and a stream's first match may reach into them. A stream of 30 literals
+// overwrites exactly those positions, whatever they held, so expanding it
+// with both decoders puts their rings in step.
 void PrimeRings() {
-  static const uint8_t kPrime[64] = {0x5A, 0xC3, 0x11, 0x9E, 0x77, 0x02, 0xE8, 0x4B};
-  unsigned long n = sizeof kPrime, declared = 8192;
-  struct Buf {
+  static const std::vector<unsigned char> kStream = [] {
+    lzenc::SymbolWriter w;
+    for (unsigned i = 0; i < 30; ++i) w.Literal(static_cast<unsigned char>(0xC1 + i * 7));
+    return w.Finish();
+  }();
+  struct Mem {
+    const unsigned char* p;
+    size_t left;
+    std::vector<unsigned char> out;
     static unsigned long Read(void* h, unsigned char* d, unsigned long c) {
-      unsigned long n = c < sizeof kPrime ? c : sizeof kPrime;
-      std::memcpy(d, h, n);
+      Mem& m = *static_cast<Mem*>(h);
+      unsigned long n = c < m.left ? c : static_cast<unsigned long>(m.left);
+      std::memcpy(d, m.p, n);
+      m.p += n;
+      m.left -= n;
       return n;
     }
-    static unsigned long Write(void*, const unsigned char*, unsigned long c) { return c; }
+    static unsigned long Write(void* h, const unsigned char* d, unsigned long c) {
+      static_cast<Mem*>(h)->out.insert(static_cast<Mem*>(h)->out.end(), d, d + c);
+      return c;
+    }
   };
-  lzhuf::Input in = {Buf::Read, const_cast<uint8_t*>(kPrime)};
-  lzhuf::Output out = {Buf::Write, nullptr};
-  lzhuf::Expand(in, out, declared, n, nullptr, nullptr);
-  PlainDecode(kPrime, n, declared);
+  Mem m = {kStream.data(), kStream.size(), {}};
+  lzhuf::Input in = {Mem::Read, &m};
+  lzhuf::Output out = {Mem::Write, &m};
+  lzhuf::Expand(in, out, 30, static_cast<unsigned long>(kStream.size()), nullptr, nullptr);
+  std::vector<unsigned char> plain = PlainDecode(kStream.data(), kStream.size(), 30);
+  Require(m.out.size() == 30 && m.out == plain);
+  for (unsigned i = 0; i < 30; ++i) Require(plain[i] == static_cast<unsigned char>(0xC1 + i * 7));
 }
 
 }  // namespace
@@ -130,10 +167,15 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
   uint32_t declared = Le32(data + 1);
   uint32_t stored = Le32(data + 5);
   uint8_t param = data[9];
-  // Keep runs short: sizes below 64 KB, or below 256 KB (two check points
-  // and more) when flag 8 is set, except the "negative" ones, which must
-  // decode nothing.
-  if (!(declared & 0x80000000u)) declared &= (flags & 8) ? 0x3FFFF : 0xFFFF;
+  // Keep runs short (see the top), except for the "negative" sizes, which
+  // must decode nothing.
+  if (!(declared & 0x80000000u)) {
+    switch (flags & 0x78) {
+      case 0x78: declared = 102369 + declared % 64; break;
+      case 0x70: declared %= 40000; break;
+      default: declared %= 4096; break;
+    }
+  }
 
   // Compared with the plain decoder: runs with no stop or short write over
   // a stream that is all there.

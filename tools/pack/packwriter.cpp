@@ -37,17 +37,21 @@ bool CollectInUse(const Bytes& f, const ResourceLayout& r, std::vector<Range>* i
     bool placeholderType;
   };
   std::vector<Table> todo = {{0, 0, false}};
-  size_t visited = 0;
+  // The tables of a tree lie apart, so together they fit in the section; a
+  // tree whose entries share tables could otherwise make a few kilobytes
+  // walk as gigabytes.
+  uint64_t tableBytes = 0;
   while (!todo.empty()) {
     Table t = todo.back();
     todo.pop_back();
-    if (++visited > 100000 || t.off + 16ull > sectionEnd) {
+    if (t.off + 16ull > sectionEnd) {
       *err = "the stub's resource tree is damaged";
       return false;
     }
     const uint8_t* p = f.data() + r.rawOffset + t.off;
     uint32_t count = GetU16(p + 12) + GetU16(p + 14);
-    if (t.off + 16ull + 8ull * count > sectionEnd) {
+    tableBytes += 16ull + 8ull * count;
+    if (t.off + 16ull + 8ull * count > sectionEnd || tableBytes > sectionEnd) {
       *err = "the stub's resource tree is damaged";
       return false;
     }

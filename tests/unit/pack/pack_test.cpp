@@ -59,6 +59,33 @@ TEST(StubRoom, FreeBytesRunToTheNextResourceInUse) {
   EXPECT_NE(err.find(".rsrc"), std::string::npos);
 }
 
+// A resource tree whose entries all lead to the same tables is refused as
+// damaged: walked entry by entry, a few kilobytes of such tables add up to
+// gigabytes of ranges (a 64,000-byte package with 2,600 entries per level
+// took 30 s and 9 GB before).
+TEST(StubRoom, TablesSharedByEveryEntryAreRefused) {
+  Bytes pe = fakepe::MakePe({{"LASTRES", 0, 1000, 1033, Bytes(1200, 0)}});
+  const uint32_t rsrc = fakepe::kRsrcRaw, n = 20, table = 16 + 8 * n;
+  ASSERT_GE(fakepe::Get32(pe, fakepe::SectionHeader(1) + 16), 3 * table + 16 + 8);
+  std::fill(pe.begin() + rsrc, pe.begin() + rsrc + 3 * table + 16, 0);
+  for (uint32_t level = 0; level < 3; ++level) {
+    uint32_t at = rsrc + level * table;
+    fakepe::Put16(pe, at + 14, n);
+    for (uint32_t i = 0; i < n; ++i) {
+      fakepe::Put32(pe, at + 16 + 8 * i, i + 1);
+      // Every entry of a level leads to the one table of the next level.
+      fakepe::Put32(pe, at + 20 + 8 * i, level < 2 ? (0x80000000u | (level + 1) * table) : 3 * table);
+    }
+  }
+  fakepe::Put32(pe, rsrc + 3 * table, fakepe::kRsrcVa + 3 * table + 16);  // the data entry
+  fakepe::Put32(pe, rsrc + 3 * table + 4, 4);
+
+  StubInfo info;
+  std::string err;
+  EXPECT_FALSE(AnalyseStub(pe, &info, &err));
+  EXPECT_NE(err.find("damaged"), std::string::npos) << err;
+}
+
 TEST(Build, DirectoryAndEntriesReadBack) {
   Bytes stub = fakepe::MakePe(fakepe::StubResources());
   Bytes pkg;
