@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <string>
 
 #include "fileio.h"
 #include "lzenc.h"
@@ -139,6 +140,15 @@ bool GrowResourceSection(Bytes& stub, StubInfo* info, uint32_t needed, std::stri
   ResourceLayout& r = info->layout;
   size_t opt = r.peOffset + 24;
   uint32_t sectionAlign = GetU32(stub.data() + opt + 32), fileAlign = GetU32(stub.data() + opt + 36);
+  // Windows loads only images with these alignments; a stub claiming others
+  // would also have the section grown by up to the claimed alignment.
+  auto powerOfTwo = [](uint32_t v) { return v != 0 && (v & (v - 1)) == 0; };
+  if (!powerOfTwo(fileAlign) || fileAlign < 512 || fileAlign > 65536 || !powerOfTwo(sectionAlign) ||
+      sectionAlign < fileAlign) {
+    *err = "the stub's file alignment (" + std::to_string(fileAlign) + ") or section alignment (" +
+           std::to_string(sectionAlign) + ") is not one Windows loads";
+    return false;
+  }
   uint32_t place = AlignUp(r.rawSize, 8);
   uint64_t virtualSize = static_cast<uint64_t>(place) + needed;
   uint32_t rawSize = AlignUp(virtualSize, fileAlign);

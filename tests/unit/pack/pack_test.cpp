@@ -123,6 +123,27 @@ TEST(Build, DirectoryAndEntriesReadBack) {
   EXPECT_TRUE(std::equal(stub.begin() + end, stub.end(), pkg.begin() + end));
 }
 
+// A long licence grows the section by the stub's file alignment: a stub that
+// claims one Windows would not load is refused before anything is allocated.
+TEST(Build, GrowingRefusesAlignmentsWindowsWouldNotLoad) {
+  const struct {
+    uint32_t fileAlign, sectionAlign;
+    bool ok;
+  } cases[] = {{512, 4096, true}, {4096, 4096, true}, {0, 4096, false}, {500, 4096, false},
+               {256, 4096, false}, {0x40000000, 0x40000000, false}, {512, 256, false},
+               {512, 0x3000, false}};
+  for (const auto& c : cases) {
+    Bytes stub = fakepe::MakePe(fakepe::StubResources());
+    fakepe::Put32(stub, fakepe::kPeOffset + 24 + 32, c.sectionAlign);
+    fakepe::Put32(stub, fakepe::kPeOffset + 24 + 36, c.fileAlign);
+    Bytes pkg;
+    std::string err;
+    EXPECT_EQ(BuildPackage(Request(stub, std::string(6000, 'L')), &pkg, &err), c.ok)
+        << c.fileAlign << "/" << c.sectionAlign << ": " << err;
+    if (!c.ok) EXPECT_NE(err.find("alignment"), std::string::npos) << err;
+  }
+}
+
 TEST(Build, LongLicenceGrowsTheLastSection) {
   Bytes stub = fakepe::MakePe(fakepe::StubResources());
   std::string licence(6000, 'L');
