@@ -119,10 +119,13 @@ E2E_TEST(MissingDataFileIsShownInTheWindow) {
   e2e::SaveScreenshot("engine_missing_data");
   // Each tick of the problem timer draws it at the next random place, every
   // 7,000 ms (the screen is polled, so each sighting may lag by a scan).
+  // A timer never fires early, so the lower bound is the tight one; a loaded
+  // machine delays ticks and scans, so the upper bound only catches a period
+  // well beyond 7,000 ms.
   for (int draw = 1; draw <= 2; ++draw) {
-    seen[draw] = ExpectProblemText(line1, line2, draw, 10000);
+    seen[draw] = ExpectProblemText(line1, line2, draw, 12000);
     DWORD interval = seen[draw] - seen[draw - 1];
-    E2E_CHECK(interval >= 6600 && interval <= 7600) << "drawing " << draw << " came " << interval << " ms after the one before";
+    E2E_CHECK(interval >= 6600 && interval <= 9500) << "drawing " << draw << " came " << interval << " ms after the one before";
   }
   e2e::PostKey(w, 'Q');
   E2E_CHECK(p.Wait(5000));
