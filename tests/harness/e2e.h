@@ -148,6 +148,8 @@ void ClickMouse(int x, int y, bool right = false);
 
 // ---- screen ----------------------------------------------------------------
 COLORREF ScreenPixel(int x, int y);
+// The screen's pixels inside r, row by row (empty for an empty rectangle).
+std::vector<COLORREF> ScreenPixels(const RECT& r);
 // Saves the whole screen as MVLF_ARTIFACTS\name.bmp (converted to PNG after the run).
 bool SaveScreenshot(const char* name);
 

@@ -25,34 +25,6 @@ std::string Movie(const char* name) {
 
 bool IsBlack(COLORREF c) { return GetRValue(c) < 8 && GetGValue(c) < 8 && GetBValue(c) < 8; }
 
-// The screen's pixels inside r, row by row.
-std::vector<COLORREF> Grab(const RECT& r) {
-  int w = r.right - r.left, h = r.bottom - r.top;
-  std::vector<COLORREF> out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD* p = static_cast<const DWORD*>(bits);
-    for (int i = 0; i < w * h; ++i) out.push_back(RGB(p[i] >> 16 & 255, p[i] >> 8 & 255, p[i] & 255));
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-  }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return out;
-}
-
 size_t Count(const std::vector<COLORREF>& px, COLORREF c) {
   size_t n = 0;
   for (COLORREF p : px) n += p == c;
@@ -80,7 +52,7 @@ E2E_TEST(SampleMoviePlaysInsideTheMovieRectangle) {
   // The top of the sky is the movie's background colour, edge to edge.
   std::vector<COLORREF> top;
   E2E_CHECK(e2e::WaitFor([&] {
-    top = Grab(Row(r, r.top + 3));
+    top = e2e::ScreenPixels(Row(r, r.top + 3));
     return Count(top, kSampleSky) > top.size() * 9 / 10;
   }, 5000)) << Count(top, kSampleSky) << " of " << top.size() << " pixels of the sky colour";
   e2e::SaveScreenshot("engine_movie_sample");
@@ -90,9 +62,9 @@ E2E_TEST(SampleMoviePlaysInsideTheMovieRectangle) {
                            {5, 5},                               {1018, 762}};
   for (POINT p : outside) E2E_CHECK(IsBlack(e2e::ScreenPixel(p.x, p.y))) << p.x << "," << p.y;
   // Within the rectangle the movie moves on: the moon drifts, stars twinkle.
-  std::vector<COLORREF> first = Grab(r);
+  std::vector<COLORREF> first = e2e::ScreenPixels(r);
   e2e::WaitFor([] { return false; }, 1000);
-  std::vector<COLORREF> second = Grab(r);
+  std::vector<COLORREF> second = e2e::ScreenPixels(r);
   size_t changed = 0;
   for (size_t i = 0; i < first.size() && i < second.size(); ++i) changed += first[i] != second[i];
   E2E_CHECK(changed > 500) << changed << " pixels changed in one second";
@@ -165,7 +137,7 @@ E2E_TEST(ScaleModesFitTheMovieToTheControl) {
     E2E_EQ(ctrl.InvokeHelper(120, DISPATCH_PROPERTYPUT, &v), S_OK);
     E2E_CHECK(e2e::WaitFor([&] { return e2e::ScreenPixel(300, 200) == kSquare; }, 3000)) << "mode " << c.mode;
     // Left bar, the picture's left and right edges, right bar.
-    std::vector<COLORREF> row = Grab(RECT{100, 200, 500, 201});
+    std::vector<COLORREF> row = e2e::ScreenPixels(RECT{100, 200, 500, 201});
     E2E_REQUIRE_EQ(row.size(), 400u);
     for (int x : {2, 97, 302, 397}) {
       if (c.bars) E2E_CHECK(IsBlack(row[x])) << "mode " << c.mode << " x " << x << ": " << row[x];
@@ -194,7 +166,7 @@ E2E_TEST(UnreadableMovieIsShownAsAPlainColourWithTheReason) {
     RECT r = e2e::WindowRect(s.control);
     std::vector<COLORREF> px;
     E2E_CHECK(e2e::WaitFor([&] {
-      px = Grab(r);
+      px = e2e::ScreenPixels(r);
       return Count(px, kProblemColour) > px.size() * 9 / 10;
     }, 5000)) << c.what;
     E2E_CHECK(Count(px, RGB(255, 255, 255)) > 20) << c.what << ": no text";

@@ -177,49 +177,18 @@ RECT ChildClientRect(HWND dlg, HWND child) {
   return r;
 }
 
-// The pixels of a screen rectangle, as 32-bit values row by row.
-static std::vector<DWORD> Capture(const RECT& r) {
-  int w = r.right - r.left, h = r.bottom - r.top;
-  std::vector<DWORD> out;
-  if (w <= 0 || h <= 0) return out;
-  HDC screen = GetDC(nullptr);
-  HDC mem = CreateCompatibleDC(screen);
-  BITMAPINFO bi = {};
-  bi.bmiHeader.biSize = sizeof bi.bmiHeader;
-  bi.bmiHeader.biWidth = w;
-  bi.bmiHeader.biHeight = -h;
-  bi.bmiHeader.biPlanes = 1;
-  bi.bmiHeader.biBitCount = 32;
-  void* bits = nullptr;
-  HBITMAP bmp = CreateDIBSection(screen, &bi, DIB_RGB_COLORS, &bits, nullptr, 0);
-  if (bmp) {
-    HGDIOBJ old = SelectObject(mem, bmp);
-    BitBlt(mem, 0, 0, w, h, screen, r.left, r.top, SRCCOPY);
-    GdiFlush();
-    const DWORD* px = static_cast<const DWORD*>(bits);
-    out.assign(px, px + w * h);
-    SelectObject(mem, old);
-    DeleteObject(bmp);
-  }
-  DeleteDC(mem);
-  ReleaseDC(nullptr, screen);
-  return out;
-}
-
 int CountPixels(const RECT& r, COLORREF c) {
-  DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
   int n = 0;
-  for (DWORD px : Capture(r)) n += (px & 0xFFFFFF) == want;
+  for (COLORREF px : e2e::ScreenPixels(r)) n += px == c;
   return n;
 }
 
 int LongestRun(const RECT& r, COLORREF c) {
-  DWORD want = (GetRValue(c) << 16) | (GetGValue(c) << 8) | GetBValue(c);
-  std::vector<DWORD> px = Capture(r);
+  std::vector<COLORREF> px = e2e::ScreenPixels(r);
   int w = r.right - r.left, best = 0;
   for (size_t row = 0; w > 0 && row * w < px.size(); ++row)
     for (int x = 0, run = 0; x < w; ++x) {
-      run = (px[row * w + x] & 0xFFFFFF) == want ? run + 1 : 0;
+      run = px[row * w + x] == c ? run + 1 : 0;
       if (run > best) best = run;
     }
   return best;
@@ -230,9 +199,9 @@ bool Screenshot(HWND w, const char* name) {
   for (HWND c : e2e::Children(w)) UpdateWindow(c);
   RECT r;
   GetWindowRect(w, &r);
-  std::vector<DWORD> last = Capture(r);
+  std::vector<COLORREF> last = e2e::ScreenPixels(r);
   e2e::WaitFor([&] {
-    std::vector<DWORD> now = Capture(r);
+    std::vector<COLORREF> now = e2e::ScreenPixels(r);
     bool same = now == last;
     last.swap(now);
     return same;
