@@ -183,7 +183,7 @@ std::string Thousands(uint64_t n) {
 }
 
 // Command-line options: "--out FILE", "--out=FILE", "-o FILE"; flags take no value.
-struct OptionSpec {
+struct OptionDef {
   const char* name;
   const char* shortName;  // or nullptr
   bool takesValue;
@@ -200,7 +200,7 @@ struct ParsedArgs {
   }
 };
 
-bool ParseArgs(int argc, char** argv, const std::vector<OptionSpec>& specs, ParsedArgs* out,
+bool ParseArgs(int argc, char** argv, const std::vector<OptionDef>& options, ParsedArgs* out,
                std::string* err) {
   bool optionsEnded = false;
   for (int i = 0; i < argc; ++i) {
@@ -221,29 +221,29 @@ bool ParseArgs(int argc, char** argv, const std::vector<OptionSpec>& specs, Pars
       value = a.substr(eq + 1);
       inlineValue = true;
     }
-    const OptionSpec* spec = nullptr;
-    for (const OptionSpec& s : specs)
-      if (name == s.name || (s.shortName && name == s.shortName)) spec = &s;
-    if (!spec) {
+    const OptionDef* option = nullptr;
+    for (const OptionDef& s : options)
+      if (name == s.name || (s.shortName && name == s.shortName)) option = &s;
+    if (!option) {
       *err = "unknown option " + name;
       return false;
     }
-    if (!spec->takesValue) {
+    if (!option->takesValue) {
       if (inlineValue) {
-        *err = std::string(spec->name) + " takes no value";
+        *err = std::string(option->name) + " takes no value";
         return false;
       }
-      out->flags[spec->name] = true;
+      out->flags[option->name] = true;
       continue;
     }
     if (!inlineValue) {
       if (i + 1 >= argc) {
-        *err = std::string(spec->name) + " needs a value";
+        *err = std::string(option->name) + " needs a value";
         return false;
       }
       value = argv[++i];
     }
-    out->values[spec->name] = value;
+    out->values[option->name] = value;
   }
   return true;
 }

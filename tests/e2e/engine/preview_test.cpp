@@ -3,17 +3,21 @@
 #include "e2e.h"
 #include "saver_fixture.h"
 
+// Starts the engine as a preview ("/p HWND") in host and waits for its window.
+static bool StartPreview(const saver::Installed& in, saver::HostWindow& host, saver::Running* s) {
+  char args[32];
+  wsprintfA(args, "/p %u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(host.hwnd())));
+  s->process = e2e::Start(in.engine, args);
+  return e2e::WaitFor([&] { return (s->window = GetWindow(host.hwnd(), GW_CHILD)) != nullptr; }, 10000);
+}
+
 E2E_TEST(PreviewFillsItsParentAndIgnoresInput) {
   saver::UseStandInControl();
   saver::Installed in = saver::Install("Preview Saver", saver::Options(), saver::MovieHeader(640, 480));
   saver::HostWindow host(200, 150, 152, 112);
   E2E_REQUIRE(host.hwnd());
-  char args[32];
-  wsprintfA(args, "/p %u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(host.hwnd())));
   saver::Running s;
-  s.process = e2e::Start(in.engine, args);
-  E2E_REQUIRE(e2e::WaitFor([&] { return (s.window = GetWindow(host.hwnd(), GW_CHILD)) != nullptr; }, 10000))
-      << e2e::DescribeScreen();
+  E2E_REQUIRE(StartPreview(in, host, &s)) << e2e::DescribeScreen();
   DWORD pid = 0;
   GetWindowThreadProcessId(s.window, &pid);
   E2E_EQ(pid, s.process.Id());
@@ -65,12 +69,8 @@ E2E_TEST(PreviewShowsScaleModeZeroFittedAtEightyFivePercent) {
   saver::Installed in = saver::Install("Preview Own Size", o, saver::MovieHeader(640, 480));
   saver::HostWindow host(300, 200, 152, 112);
   E2E_REQUIRE(host.hwnd());
-  char args[32];
-  wsprintfA(args, "/p %u", static_cast<unsigned>(reinterpret_cast<UINT_PTR>(host.hwnd())));
   saver::Running s;
-  s.process = e2e::Start(in.engine, args);
-  E2E_REQUIRE(e2e::WaitFor([&] { return (s.window = GetWindow(host.hwnd(), GW_CHILD)) != nullptr; }, 10000))
-      << e2e::DescribeScreen();
+  E2E_REQUIRE(StartPreview(in, host, &s)) << e2e::DescribeScreen();
   s.control = saver::WaitControl(s.window, 10000);
   E2E_REQUIRE(s.control) << e2e::Describe(host.hwnd());
   // As scale mode 1 at 85 percent: w = 85 * (112 * 640 / 480) / 100 = 126,

@@ -147,6 +147,15 @@ E2E_TEST(UnusualFolderNamesAreRemovedExactly) {
 // the batch it would become "?" or a look-alike ("%" for the per mille sign)
 // and name nothing. Such paths are written in their short form; everything
 // is removed.
+// The batch as the uninstaller must write it for these two paths.
+static std::string ExpectedBatch(const std::string& exe, const std::string& folder) {
+  return ":Repeat\r\n"
+         "del \"" + exe + "\"\r\n"
+         "if exist \"" + exe + "\" goto Repeat\r\n"
+         "rmdir \"" + folder + "\"\r\n"
+         "del \"\\DelUS.bat\"\r\n";
+}
+
 E2E_TEST(NamesBeyondTheOemCodePageAreRemoved) {
   const wchar_t* candidates[] = {L"Sky \u20AC", L"\u0152uvre Sky", L"Sky \u2030"};
   std::vector<std::string> names;
@@ -172,11 +181,7 @@ E2E_TEST(NamesBeyondTheOemCodePageAreRemoved) {
     E2E_REQUIRE(WaitFor([] { return FileExists(kBatch); }, 10000)) << "no batch file";
     std::string text;
     E2E_CHECK(ReadFileBytes(kBatch, &text));
-    E2E_EQ(text, ":Repeat\r\n"
-                 "del \"" + exe + "\"\r\n"
-                 "if exist \"" + exe + "\" goto Repeat\r\n"
-                 "rmdir \"" + folder + "\"\r\n"
-                 "del \"\\DelUS.bat\"\r\n");
+    E2E_EQ(text, ExpectedBatch(exe, folder));
     hold.Close();
     ExpectSelfRemoved(inst);
     Remove(inst);
@@ -198,11 +203,7 @@ E2E_TEST(BatchTextAndStart) {
   std::string text;
   E2E_CHECK(ReadFileBytes(kBatch, &text));
   const std::string exe = BatchPath(inst.uninstaller), folder = BatchPath(inst.folder);
-  E2E_EQ(text, ":Repeat\r\n"
-               "del \"" + exe + "\"\r\n"
-               "if exist \"" + exe + "\" goto Repeat\r\n"
-               "rmdir \"" + folder + "\"\r\n"
-               "del \"\\DelUS.bat\"\r\n");
+  E2E_EQ(text, ExpectedBatch(exe, folder));
 
   // Its main thread waits at idle priority. (Wine ignores the priority class
   // given to CreateProcess, so the class cannot be checked here.)
