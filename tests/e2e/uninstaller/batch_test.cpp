@@ -280,8 +280,10 @@ E2E_TEST(ReadOnlyUninstallerEndsTheLoop) {
   E2E_CHECK(WaitFor([&] { return !FileExists(batch); }, 150000)) << "the batch still runs";
   const DWORD took = GetTickCount() - start;
   E2E_CHECK(took > 20000) << "the batch gave up after " << took << " ms, with no pause between tries";
+  // The batch deletes itself as its last line: its interpreter may take a
+  // moment more to end.
   std::string childName;
-  E2E_CHECK(ChildOf(p.Id(), &childName) == 0) << childName << " still runs";
+  E2E_CHECK(WaitFor([&] { return ChildOf(p.Id(), &childName) == 0; }, 10000)) << childName << " still runs";
   E2E_CHECK(FileExists(inst.uninstaller) && DirExists(inst.folder));
   SetFileAttributesA(inst.uninstaller.c_str(), FILE_ATTRIBUTE_NORMAL);
   Remove(inst);
