@@ -171,6 +171,53 @@ TEST(PlayerDrawing, LinesCurvesAndGradients) {
   EXPECT_TRUE(Near(radial.At(30, 20), 0xFFFFFF, 24)) << std::hex << radial.At(30, 20);
 }
 
+TEST(PlayerDrawing, BitmapFillsLineGradientsAndUnscaledLines) {
+  // A 2 x 2 bitmap, red with a green pixel at (1, 0), drawn ten times its
+  // size: repeated, the third column of pixels (x 20..30) is red again;
+  // not repeated, the edge pixel's green goes on.
+  std::string bitmap = "push 16711680, false, 2, 2, 4, \"flash\"; getvariable; push \"display\"; getmember; "
+                       "push \"BitmapData\"; getmember; push \"\"; newmethod; storeregister 1; pop\n"
+                       "push 65280, 0, 1, 3, r:1; push \"setPixel\"; callmethod; pop\n";
+  std::string matrix = "@push 0, 0, 10, 0, 0, 10, 6, \"flash\"; getvariable; push \"geom\"; getmember; "
+                       "push \"Matrix\"; getmember; push \"\"; newmethod";
+  struct Case {
+    const char* repeat;
+    uint32_t at25;
+  };
+  for (const Case& c : {Case{"true", 0xFF0000}, Case{"false", 0x00FF00}}) {
+    Played r = Play(bitmap + Call("_root", "beginBitmapFill", {"@push r:1", matrix, c.repeat, "false"}) + Rect("_root", 0, 0, 40, 40));
+    EXPECT_TRUE(Near(r.At(5, 5), 0xFF0000)) << c.repeat << std::hex << " " << r.At(5, 5);
+    EXPECT_TRUE(Near(r.At(15, 5), 0x00FF00)) << c.repeat << std::hex << " " << r.At(15, 5);
+    EXPECT_TRUE(Near(r.At(15, 15), 0xFF0000)) << c.repeat;
+    EXPECT_TRUE(Near(r.At(25, 5), c.at25)) << c.repeat << std::hex << " " << r.At(25, 5);
+  }
+
+  // A 10-pixel line painted with a gradient from red (left) to blue.
+  std::string colors = "@push 255, 16711680, 2; initarray", alphas = "@push 100, 100, 2; initarray",
+              ratios = "@push 255, 0, 2; initarray";
+  std::string box = "@push \"matrixType\", \"box\", \"x\", 0, \"y\", 0, \"w\", 40, \"h\", 40, \"r\", 0, 6; initobject";
+  Played line = Play(Call("_root", "lineStyle", {"10", "0"}) +
+                     Call("_root", "lineGradientStyle", {"\"linear\"", colors, alphas, ratios, box}) +
+                     Call("_root", "moveTo", {"0", "20"}) + Call("_root", "lineTo", {"40", "20"}));
+  EXPECT_TRUE(Near(line.At(1, 20), 0xFF0000, 16)) << std::hex << line.At(1, 20);
+  EXPECT_TRUE(Near(line.At(38, 20), 0x0000FF, 16)) << std::hex << line.At(38, 20);
+  EXPECT_TRUE(Near(line.At(20, 10), 0));
+
+  // In a clip scaled 4 times, a 1-pixel line is 4 pixels wide (18..22 on
+  // the stage), unless it does not scale ("none": 19.5..20.5).
+  for (const char* mode : {"\"normal\"", "\"none\""}) {
+    Played r = Play(Call("_root", "createEmptyMovieClip", {"\"a\"", "1"}) +
+                    "push \"a\"; getvariable; push \"_xscale\", 400; setmember\n"
+                    "push \"a\"; getvariable; push \"_yscale\", 400; setmember\n" +
+                    Call("a", "lineStyle", {"1", "16777215", "100", "false", mode}) + Call("a", "moveTo", {"5", "0"}) +
+                    Call("a", "lineTo", {"5", "10"}));
+    bool scaled = std::string(mode) == "\"normal\"";
+    EXPECT_TRUE(Near(r.At(21, 20), scaled ? 0xFFFFFF : 0)) << mode << std::hex << " " << r.At(21, 20);
+    // Pixel 20 (20..21) is half covered by the thin one.
+    EXPECT_TRUE(Near(r.At(20, 20), scaled ? 0xFFFFFF : 0x808080, 40)) << mode << std::hex << " " << r.At(20, 20);
+  }
+}
+
 TEST(PlayerDrawing, DrawnContentLiesBeneathChildrenAndCountsInBounds) {
   // The root draws red over the stage after making a child that draws a
   // green square inside it: the child shows above; the child's own blue
