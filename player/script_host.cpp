@@ -150,9 +150,10 @@ void ScriptHost::RunPending() {
   // Frame actions in the order the timelines entered their frames (parents
   // first), then the load handlers of what was placed; what they do in turn
   // (a goto, a new clip) is run after them, a bounded number of rounds.
-  for (int round = 0; round < 64 && (!pending_.empty() || !unloads_.empty()); ++round) {
-    // What left the stage goes first: its unload actions and onUnload.
-    RunUnloads();
+  // Before them, what left the stage since the last frame's scripts: its
+  // unload actions and onUnload, in the first frame after it went.
+  RunUnloads();
+  for (int round = 0; round < 64 && !pending_.empty(); ++round) {
     std::vector<Pending> work;
     work.swap(pending_);
     for (auto& p : work)
@@ -196,8 +197,9 @@ void ScriptHost::ClipGone(display::Clip* clip) {
   auto it = ids_.find(clip);
   if (it == ids_.end()) return;
   avm1::ClipId id = it->second;
-  // Its unload actions and onUnload run at the next turn of the frame's
-  // scripts, never while the display list is changing.
+  // Its unload actions and onUnload run before the frame actions of the
+  // frame that follows (this one's, for what the timeline took away), never
+  // while the display list is changing.
   Unload u{id, {}};
   auto hs = handlers_.find(id);
   if (hs != handlers_.end())

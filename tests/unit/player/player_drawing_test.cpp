@@ -308,8 +308,9 @@ TEST(PlayerDrawing, FiltersFromScriptsAreDrawnAndReadBackAsCopies) {
 
 TEST(PlayerDrawing, UnloadHandlersRunWhenClipsLeaveParentsFirst) {
   // a holds b; each has onUnload. a is removed by a script in frame 1: the
-  // handlers run once the script is done, a before b. The timeline's
-  // removal of t in frame 2 runs t's unload before frame 2's actions.
+  // handlers run in the frame after, before its actions, a before b. The
+  // timeline's removal of t in frame 2 runs t's unload before frame 2's
+  // actions too.
   swfw::Tags kid;
   kid.ShowFrame();
   swfw::Tags base;
@@ -336,6 +337,7 @@ TEST(PlayerDrawing, UnloadHandlersRunWhenClipsLeaveParentsFirst) {
   ASSERT_TRUE(movie.Load(swf.data(), swf.size(), &why)) << why;
   movie.SetTraceSink(Collect, &out);
   movie.Advance();
+  EXPECT_EQ(out, "removed\n");
   movie.Advance();
   EXPECT_EQ(out, "removed\na unload\nb unload\nt unload\nframe 2\n");
 }
