@@ -10,13 +10,6 @@
 
 namespace {
 
-std::string Movie(const char* name) {
-  std::string data;
-  E2E_REQUIRE(e2e::ReadFileBytes(e2e::BinFile((std::string("tests/e2e/engine/movies/") + name).c_str()), &data))
-      << name;
-  return data;
-}
-
 void NoMovieControl() {
   e2e::DeleteRegTree(HKEY_CLASSES_ROOT, "CLSID\\{D27CDB6E-AE6D-11CF-96B8-444553540000}");
 }
@@ -37,7 +30,7 @@ saver::Running Start(const char* name, const char* file, Screen* screen) {
   o.sizePercent = 100;
   o.movieWidth = 800;
   o.movieHeight = 600;
-  saver::Installed in = saver::Install(name, o, Movie(file));
+  saver::Installed in = saver::Install(name, o, saver::BuiltMovie(file));
   saver::Running s = saver::StartFullScreen(in);
   E2E_EQ(e2e::ClassOf(s.control), saver::kBuiltInPlayerClass);
   screen->r = e2e::WindowRect(s.control);
@@ -60,6 +53,20 @@ size_t CountBright(const std::vector<COLORREF>& px) {
 
 void Pause(DWORD ms) { e2e::WaitFor([] { return false; }, ms); }
 
+// How many pixels differ between two pictures (only in brightness, when set).
+size_t Differ(const std::vector<COLORREF>& a, const std::vector<COLORREF>& b, bool brightness) {
+  size_t n = 0;
+  for (size_t i = 0; i < a.size() && i < b.size(); ++i) n += brightness ? Bright(a[i]) != Bright(b[i]) : a[i] != b[i];
+  return n;
+}
+
+// Keeps the screen for the record, then ends the saver with a key.
+void End(saver::Running& s, const char* screenshot) {
+  e2e::SaveScreenshot(screenshot);
+  s.Key(s.control, 'A');
+  E2E_CHECK(s.Ends());
+}
+
 }  // namespace
 
 // Sixty 4-pixel stars at random places on a near-black sky, each moving right.
@@ -78,13 +85,10 @@ E2E_TEST(AStarfieldOfAttachedClipsMovesOnEnterFrame) {
   E2E_CHECK(sky > first.size() * 9 / 10) << sky << " of " << first.size();
   Pause(1000);
   std::vector<COLORREF> later = e2e::ScreenPixels(sc.r);
-  size_t changed = 0;
-  for (size_t i = 0; i < first.size() && i < later.size(); ++i) changed += Bright(first[i]) != Bright(later[i]);
+  size_t changed = Differ(first, later, true);
   E2E_CHECK(changed > 200) << changed << " star pixels changed in a second";
   E2E_CHECK(CountBright(later) > 400) << CountBright(later);
-  e2e::SaveScreenshot("engine_scripted_starfield");
-  s.Key(s.control, 'A');
-  E2E_CHECK(s.Ends());
+  End(s, "engine_scripted_starfield");
 }
 
 // A dial of radius 240 round (400, 300): its face shows just inside the rim
@@ -116,13 +120,9 @@ E2E_TEST(AClockDrawnFromDateShowsTheTime) {
   E2E_CHECK(found) << "at 0.6 of the radius along the minute: " << std::hex << seen;
   std::vector<COLORREF> first = e2e::ScreenPixels(sc.r);
   Pause(2100);
-  std::vector<COLORREF> later = e2e::ScreenPixels(sc.r);
-  size_t changed = 0;
-  for (size_t i = 0; i < first.size() && i < later.size(); ++i) changed += first[i] != later[i];
+  size_t changed = Differ(first, e2e::ScreenPixels(sc.r), false);
   E2E_CHECK(changed > 20) << changed << " pixels changed in two seconds";
-  e2e::SaveScreenshot("engine_scripted_clock");
-  s.Key(s.control, 'A');
-  E2E_CHECK(s.Ends());
+  End(s, "engine_scripted_clock");
 }
 
 // Twelve petals of radius 270 round (400, 300), gold at 0, 60, ... degrees
@@ -154,9 +154,7 @@ E2E_TEST(ADrawingApiPatternShowsAtItsPlaces) {
   };
   for (const Spot& p : spots)
     E2E_CHECK(Like(p.got, p.r, p.g, p.b, p.tolerance)) << p.what << ": " << std::hex << p.got;
-  e2e::SaveScreenshot("engine_scripted_pattern");
-  s.Key(s.control, 'A');
-  E2E_CHECK(s.Ends());
+  End(s, "engine_scripted_pattern");
 }
 
 int main(int argc, char** argv) { return e2e::RunAll(argc, argv); }
