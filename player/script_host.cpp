@@ -174,6 +174,7 @@ void ScriptHost::RunPending() {
       if (ClipOf(p.clip)) vm_.CallClipMethod(p.clip, "onLoad");
     }
   }
+  RepaintFills();
   vm_.MaybeCollect();
 }
 

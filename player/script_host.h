@@ -115,6 +115,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void NoteDropped(display::Drawing* d);
   // Unload actions and onUnload of the clips gone, in the order they went.
   void RunUnloads();
+  // Bitmap fills show their BitmapData as it is at the end of each frame.
+  void RepaintFills();
 
   const swf::Movie* movie_;
   display::Stage* stage_;
@@ -130,6 +132,14 @@ class ScriptHost : public avm1::Host, public display::Listener {
     std::vector<std::shared_ptr<const avm1::Code>> actions;
   };
   std::vector<Unload> unloads_;
+  struct FillSource {
+    avm1::ClipId clip;
+    uint32_t generation;
+    int picture;
+    std::weak_ptr<avm1::Bitmap> bitmap;
+    uint32_t version;
+  };
+  std::vector<FillSource> fillSources_;
   std::map<const std::vector<uint8_t>*, std::shared_ptr<const avm1::Code>> codes_;
   bool initDone_ = false;
   int frames_ = 0;

@@ -1,6 +1,7 @@
 // The scripts' drawing on the display list: the drawing API into a clip's
-// own drawing, hitTest against bounds and filled geometry, the filters
-// array of a clip, and the unload handlers of the clips that went.
+// own drawing (bitmap fills following their BitmapData frame by frame),
+// hitTest against bounds and filled geometry, the filters array of a clip,
+// and the unload handlers of the clips that went.
 #include <algorithm>
 #include <cmath>
 
@@ -109,6 +110,18 @@ bool Covers(const swf::Movie& movie, const display::Clip& clip, const swf::Matri
       return true;
   }
   return false;
+}
+
+// A BitmapData's pixels as the renderer takes them.
+std::vector<render::Pixel> Premultiplied(const avm1::Bitmap& b) {
+  std::vector<render::Pixel> pixels(b.argb.size());
+  for (size_t i = 0; i < pixels.size(); ++i) {
+    uint32_t p = b.argb[i];
+    uint32_t a = b.transparent ? p >> 24 : 255;
+    auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
+    pixels[i] = a << 24 | pm(p >> 16 & 0xFF) << 16 | pm(p >> 8 & 0xFF) << 8 | pm(p & 0xFF);
+  }
+  return pixels;
 }
 
 double FieldNumber(const avm1::FilterFields& f, const char* name, double def) {
@@ -257,14 +270,6 @@ void ScriptHost::BeginBitmapFillAt(avm1::ClipId clip, std::shared_ptr<avm1::Bitm
   if (!d || !bitmap || bitmap->width <= 0 || bitmap->height <= 0 ||
       bitmap->argb.size() != static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height))
     return;
-  // The bitmap's pixels as they are now, premultiplied.
-  std::vector<render::Pixel> pixels(bitmap->argb.size());
-  for (size_t i = 0; i < pixels.size(); ++i) {
-    uint32_t p = bitmap->argb[i];
-    uint32_t a = bitmap->transparent ? p >> 24 : 255;
-    auto pm = [a](uint32_t c) { return (c * a + 127) / 255; };
-    pixels[i] = a << 24 | pm(p >> 16 & 0xFF) << 16 | pm(p >> 8 & 0xFF) << 8 | pm(p & 0xFF);
-  }
   swf::FillStyle f;
   // Bitmap pixels to the clip's twips.
   f.matrix.a = Finite(m[0], 1e6) * 20;
@@ -275,8 +280,29 @@ void ScriptHost::BeginBitmapFillAt(avm1::ClipId clip, std::shared_ptr<avm1::Bitm
   f.matrix.ty = Finite(m[5], 1e7) * 20;
   f.clipped = !repeat;
   f.smoothed = smooth;
-  d->BeginBitmapFill(f, std::move(pixels), bitmap->width, bitmap->height);
+  int picture = d->BeginBitmapFill(f, Premultiplied(*bitmap), bitmap->width, bitmap->height);
   NoteDropped(d);
+  // Followed as the script changes it, for a bounded number of fills.
+  if (picture >= 0 && fillSources_.size() < 1024)
+    fillSources_.push_back({clip, d->generation(), picture, bitmap, bitmap->version});
+}
+
+void ScriptHost::RepaintFills() {
+  for (size_t i = 0; i < fillSources_.size();) {
+    FillSource& s = fillSources_[i];
+    display::Clip* c = ClipOf(s.clip);
+    std::shared_ptr<avm1::Bitmap> b = s.bitmap.lock();
+    const display::Drawing* d = c ? c->drawing() : nullptr;
+    if (!d || !b || d->generation() != s.generation) {
+      fillSources_.erase(fillSources_.begin() + static_cast<long>(i));  // the clip, the bitmap or the fill is gone
+      continue;
+    }
+    if (b->version != s.version) {
+      s.version = b->version;
+      c->MutableDrawing()->RepaintPicture(s.picture, Premultiplied(*b));
+    }
+    ++i;
+  }
 }
 
 void ScriptHost::LineStyle(avm1::ClipId clip, double width, uint32_t rgb, double alpha) {

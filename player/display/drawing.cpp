@@ -113,15 +113,15 @@ void Drawing::BeginFill(const swf::FillStyle& fill) {
   closing_ = -1;
 }
 
-void Drawing::BeginBitmapFill(swf::FillStyle fill, std::vector<render::Pixel> pixels, int width, int height) {
+int Drawing::BeginBitmapFill(swf::FillStyle fill, std::vector<render::Pixel> pixels, int width, int height) {
   if (width <= 0 || height <= 0 || pixels.size() != static_cast<size_t>(width) * static_cast<size_t>(height)) {
     EndFill();
-    return;
+    return -1;
   }
   if (*pixels_ + pixels.size() > kMaxDrawnPixels || pictures_.size() >= 0xFFFF) {
     dropped_ = true;
     EndFill();
-    return;
+    return -1;
   }
   *pixels_ += pixels.size();
   pixelCount_ += pixels.size();
@@ -134,6 +134,13 @@ void Drawing::BeginBitmapFill(swf::FillStyle fill, std::vector<render::Pixel> pi
   fill.kind = swf::FillStyle::kBitmap;
   fill.bitmap = static_cast<uint16_t>(pictures_.size() - 1);
   BeginFill(fill);
+  return fill.bitmap;
+}
+
+void Drawing::RepaintPicture(int index, const std::vector<render::Pixel>& pixels) {
+  if (index < 0 || static_cast<size_t>(index) >= pictures_.size()) return;
+  Picture& p = pictures_[static_cast<size_t>(index)];
+  if (pixels.size() == p.pixels.size()) std::copy(pixels.begin(), pixels.end(), p.pixels.begin());
 }
 
 const render::Image* Drawing::Image(uint16_t index) const {
@@ -219,6 +226,7 @@ void Drawing::Clear() {
   dropped_ = false;
   shape_ = swf::Shape();
   pictures_.clear();
+  ++generation_;
   fill_ = line_ = 0;
   hasLine_ = false;
   closing_ = -1;

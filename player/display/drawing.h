@@ -32,8 +32,13 @@ class Drawing {
   // A new fill from the pen's place; an open one is closed first.
   void BeginFill(const swf::FillStyle& fill);
   // A bitmap fill: pixels premultiplied 0xAARRGGBB, rows top to bottom;
-  // the style's matrix maps bitmap pixels to twips.
-  void BeginBitmapFill(swf::FillStyle fill, std::vector<render::Pixel> pixels, int width, int height);
+  // the style's matrix maps bitmap pixels to twips. The picture's index, or
+  // -1 when it was not taken.
+  int BeginBitmapFill(swf::FillStyle fill, std::vector<render::Pixel> pixels, int width, int height);
+  // New pixels for a bitmap fill's picture, of its size.
+  void RepaintPicture(int index, const std::vector<render::Pixel>& pixels);
+  // Changes with each Clear (the pictures' indexes start again).
+  uint32_t generation() const { return generation_; }
   void EndFill();
   // The style of the lines drawn from now on; nullptr: none.
   void SetLine(const swf::LineStyle* line);
@@ -76,6 +81,7 @@ class Drawing {
   bool hasLine_ = false;
   swf::LineStyle lineStyle_;
   long closing_ = -1;  // the open contour's closing edge, if any
+  uint32_t generation_ = 0;
   bool hasBox_ = false;
   double box_[4] = {0, 0, 0, 0};
 };

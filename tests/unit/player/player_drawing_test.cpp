@@ -191,6 +191,14 @@ TEST(PlayerDrawing, BitmapFillsLineGradientsAndUnscaledLines) {
     EXPECT_TRUE(Near(r.At(15, 15), 0xFF0000)) << c.repeat;
     EXPECT_TRUE(Near(r.At(25, 5), c.at25)) << c.repeat << std::hex << " " << r.At(25, 5);
   }
+  // The fill follows its bitmap: a pixel set in the next frame shows.
+  Played live = Play(bitmap + Call("_root", "beginBitmapFill", {"@push r:1", matrix}) + Rect("_root", 0, 0, 40, 40) +
+                         "push \"bmp\", r:1; setvariable\n"
+                         "push \"_root\"; getvariable; push \"onEnterFrame\"; function \"\" {\n"
+                         "push 255, 0, 0, 3, \"bmp\"; getvariable; push \"setPixel\"; callmethod; pop }; setmember\n",
+                     40, 40, 2);
+  EXPECT_TRUE(Near(live.At(5, 5), 0x0000FF)) << std::hex << live.At(5, 5);
+  EXPECT_TRUE(Near(live.At(15, 5), 0x00FF00)) << std::hex << live.At(15, 5);
 
   // A 10-pixel line painted with a gradient from red (left) to blue.
   std::string colors = "@push 255, 16711680, 2; initarray", alphas = "@push 100, 100, 2; initarray",
