@@ -1,5 +1,7 @@
 #include "script_host.h"
 
+#include "drawing.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -9,7 +11,7 @@ namespace player {
 
 namespace {
 
-const uint32_t kEventLoad = 0x1, kEventEnterFrame = 0x2;
+const uint32_t kEventLoad = 0x1, kEventEnterFrame = 0x2, kEventUnload = 0x4;
 const uint32_t kEventInitialize = 0x200, kEventConstruct = 0x40000;
 const double kPi = 3.14159265358979323846;
 
@@ -148,6 +150,9 @@ void ScriptHost::RunPending() {
   // Frame actions in the order the timelines entered their frames (parents
   // first), then the load handlers of what was placed; what they do in turn
   // (a goto, a new clip) is run after them, a bounded number of rounds.
+  // Before them, what left the stage since the last frame's scripts: its
+  // unload actions and onUnload, in the first frame after it went.
+  RunUnloads();
   for (int round = 0; round < 64 && !pending_.empty(); ++round) {
     std::vector<Pending> work;
     work.swap(pending_);
@@ -169,6 +174,7 @@ void ScriptHost::RunPending() {
       if (ClipOf(p.clip)) vm_.CallClipMethod(p.clip, "onLoad");
     }
   }
+  RepaintFills();
   vm_.MaybeCollect();
 }
 
@@ -192,6 +198,15 @@ void ScriptHost::ClipGone(display::Clip* clip) {
   auto it = ids_.find(clip);
   if (it == ids_.end()) return;
   avm1::ClipId id = it->second;
+  // Its unload actions and onUnload run before the frame actions of the
+  // frame that follows (this one's, for what the timeline took away), never
+  // while the display list is changing.
+  Unload u{id, {}};
+  auto hs = handlers_.find(id);
+  if (hs != handlers_.end())
+    for (auto& h : hs->second)
+      if (h.events & kEventUnload) u.actions.push_back(h.code);
+  if (unloads_.size() < 4096 && vm_.KeepForUnload(id, !u.actions.empty())) unloads_.push_back(std::move(u));
   ids_.erase(it);
   clips_.erase(id);
   handlers_.erase(id);
@@ -462,13 +477,30 @@ avm1::Bounds ScriptHost::GetBounds(avm1::ClipId clip, avm1::ClipId space) {
   std::vector<std::pair<const display::Clip*, swf::Matrix>> work;
   display::Clip* c = ClipOf(clip);
   if (!c) return b;
-  swf::Matrix start;
-  if (space != clip)
-    if (display::Instance* in = InstanceOf(clip)) start = in->matrix;
+  swf::Matrix start = space != clip ? SpaceMatrix(clip, space) : swf::Matrix();
   work.push_back({c, start});
+  auto add = [&](const swf::Rect& r, const swf::Matrix& m) {
+    double xs[2] = {static_cast<double>(r.xmin), static_cast<double>(r.xmax)};
+    double ys[2] = {static_cast<double>(r.ymin), static_cast<double>(r.ymax)};
+    for (double x : xs)
+      for (double y : ys) {
+        double px = (m.a * x + m.c * y + m.tx) / 20, py = (m.b * x + m.d * y + m.ty) / 20;
+        if (!any) {
+          b.xmin = b.xmax = px;
+          b.ymin = b.ymax = py;
+          any = true;
+        }
+        b.xmin = std::min(b.xmin, px);
+        b.xmax = std::max(b.xmax, px);
+        b.ymin = std::min(b.ymin, py);
+        b.ymax = std::max(b.ymax, py);
+      }
+  };
   while (!work.empty() && work.size() < 4096) {
     auto item = work.back();
     work.pop_back();
+    swf::Rect drawn;  // what scripts drew, below the children
+    if (item.first->drawing() && item.first->drawing()->Box(&drawn)) add(drawn, item.second);
     for (auto& kv : item.first->list()) {
       const display::Instance& in = kv.second;
       swf::Matrix m = swf::Multiply(item.second, in.matrix);
@@ -477,23 +509,7 @@ avm1::Bounds ScriptHost::GetBounds(avm1::ClipId clip, avm1::ClipId space) {
         continue;
       }
       auto s = movie_->shapes.find(in.character);
-      if (s == movie_->shapes.end()) continue;
-      const swf::Rect& r = s->second.bounds;
-      double xs[2] = {static_cast<double>(r.xmin), static_cast<double>(r.xmax)};
-      double ys[2] = {static_cast<double>(r.ymin), static_cast<double>(r.ymax)};
-      for (double x : xs)
-        for (double y : ys) {
-          double px = (m.a * x + m.c * y + m.tx) / 20, py = (m.b * x + m.d * y + m.ty) / 20;
-          if (!any) {
-            b.xmin = b.xmax = px;
-            b.ymin = b.ymax = py;
-            any = true;
-          }
-          b.xmin = std::min(b.xmin, px);
-          b.xmax = std::max(b.xmax, px);
-          b.ymin = std::min(b.ymin, py);
-          b.ymax = std::max(b.ymax, py);
-        }
+      if (s != movie_->shapes.end()) add(s->second.bounds, m);
     }
   }
   return b;

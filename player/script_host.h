@@ -62,18 +62,26 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void SwapDepths(avm1::ClipId clip, int depth) override;
   std::vector<avm1::ClipId> Children(avm1::ClipId clip) override;
   avm1::Bounds GetBounds(avm1::ClipId clip, avm1::ClipId space) override;
-  bool HitTestPoint(avm1::ClipId, double, double, bool) override { return false; }
+  bool HitTestPoint(avm1::ClipId clip, double x, double y, bool shape) override;
   void LocalToGlobal(avm1::ClipId clip, double* x, double* y) override;
   void GlobalToLocal(avm1::ClipId clip, double* x, double* y) override;
   void SetColorTransform(avm1::ClipId clip, const double mul[4], const double add[4]) override;
   void GetColorTransform(avm1::ClipId clip, double mul[4], double add[4]) override;
-  void BeginFill(avm1::ClipId, uint32_t, double) override { Unsupported("the drawing API"); }
-  void LineStyle(avm1::ClipId, double, uint32_t, double) override { Unsupported("the drawing API"); }
-  void MoveTo(avm1::ClipId, double, double) override {}
-  void LineTo(avm1::ClipId, double, double) override {}
-  void CurveTo(avm1::ClipId, double, double, double, double) override {}
-  void EndFill(avm1::ClipId) override {}
-  void ClearDrawing(avm1::ClipId) override {}
+  // The drawing API, filters (script_host_draw.cpp).
+  void BeginFill(avm1::ClipId clip, uint32_t rgb, double alpha) override;
+  void BeginGradientFill(avm1::ClipId clip, const avm1::GradientStyle& g) override;
+  void BeginBitmapFill(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap) override;
+  void BeginBitmapFillAt(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap, const double m[6], bool repeat,
+                         bool smooth) override;
+  void LineStyle(avm1::ClipId clip, double width, uint32_t rgb, double alpha) override;
+  void LineStyleFull(avm1::ClipId clip, const avm1::LineStyleFields& f) override;
+  void LineGradientStyle(avm1::ClipId clip, const avm1::GradientStyle& g) override;
+  void MoveTo(avm1::ClipId clip, double x, double y) override;
+  void LineTo(avm1::ClipId clip, double x, double y) override;
+  void CurveTo(avm1::ClipId clip, double cx, double cy, double x, double y) override;
+  void EndFill(avm1::ClipId clip) override;
+  void ClearDrawing(avm1::ClipId clip) override;
+  void SetFilterList(avm1::ClipId clip, const std::vector<avm1::FilterFields>& filters) override;
   std::string GetText(avm1::ClipId, bool) override { return ""; }
   void SetText(avm1::ClipId, const std::string&, bool) override {}
   bool ReadFile(const std::string& path, std::string* bytes) override;
@@ -101,6 +109,14 @@ class ScriptHost : public avm1::Host, public display::Listener {
   // Runs a block; a script a limit stopped is named in the notes with its frame.
   void Run(const std::shared_ptr<const avm1::Code>& code, avm1::ClipId clip, const char* what);
   void Note(swf::Note::Level level, const std::string& text);
+  display::Drawing* DrawingOf(avm1::ClipId id);
+  // The clip's twips to those of space (another clip).
+  swf::Matrix SpaceMatrix(avm1::ClipId clip, avm1::ClipId space);
+  void NoteDropped(display::Drawing* d);
+  // Unload actions and onUnload of the clips gone, in the order they went.
+  void RunUnloads();
+  // Bitmap fills show their BitmapData as it is at the end of each frame.
+  void RepaintFills();
 
   const swf::Movie* movie_;
   display::Stage* stage_;
@@ -111,6 +127,19 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::map<avm1::ClipId, std::vector<Handler>> handlers_;
   avm1::ClipId next_ = 2;
   std::vector<Pending> pending_;
+  struct Unload {
+    avm1::ClipId clip;
+    std::vector<std::shared_ptr<const avm1::Code>> actions;
+  };
+  std::vector<Unload> unloads_;
+  struct FillSource {
+    avm1::ClipId clip;
+    uint32_t generation;
+    int picture;
+    std::weak_ptr<avm1::Bitmap> bitmap;
+    uint32_t version;
+  };
+  std::vector<FillSource> fillSources_;
   std::map<const std::vector<uint8_t>*, std::shared_ptr<const avm1::Code>> codes_;
   bool initDone_ = false;
   int frames_ = 0;

@@ -101,6 +101,11 @@ bool ReadGradient(VM& vm, Call& c, GradientStyle* g) {
     g->ratios.push_back(ratios.type == kObject && i < ratios.o->elems.size() ? vm.ToNumber(ratios.o->elems[i]) : 0);
   }
   ReadGradientMatrix(vm, c.Arg(4), g);
+  std::string spread = Str(c, 5), interp = Str(c, 6);
+  g->spread = spread == "reflect" ? 1 : spread == "repeat" ? 2 : 0;
+  g->linearRGB = interp == "linearRGB";
+  g->focal = c.argc > 7 ? Num(c, 7) : 0;
+  if (!std::isfinite(g->focal)) g->focal = 0;
   return !g->colors.empty();
 }
 
@@ -121,7 +126,11 @@ enum { kGotoPlay, kGotoStop, kPlay, kStop, kNext, kPrev, kAttach, kCreateEmpty, 
        kCreateText, kAttachBitmap, kBeginFill, kBeginGradient, kBeginBitmap, kLineStyle, kLineGradient,
        kMoveTo, kLineTo, kCurveTo, kEndFill, kClear, kLoadMovie, kUnloadMovie, kLoadVariables, kGetUrl,
        kStartDrag, kStopDrag, kBytesLoaded, kBytesTotal, kSwfVersion, kRemoveText, kSetTextFormat,
-       kGetTextFormat, kGetNewTextFormat };
+       kGetTextFormat, kGetNewTextFormat, kGetFilters, kSetFilters };
+
+Value CopyValue(VM& vm, const Value& v);
+Value GetFilterList(VM& vm, Object* clip);
+void SetFilterList(VM& vm, Object* clip, const Value& list);
 
 Value ClipFn(Call& c) {
   VM& vm = c.vm;
@@ -236,14 +245,35 @@ Value ClipFn(Call& c) {
       else h->LineGradientStyle(me, g);
       return Value();
     }
-    case kBeginBitmap:
-      if (BitmapOf(c.Arg(0))) h->BeginBitmapFill(me, static_cast<BitmapExtra*>(c.Arg(0).o->extra.get())->bmp);
-      return Value();
-    case kLineStyle: {
-      double w = c.argc && !c.args[0].IsUndefined() ? Num(c, 0) : NAN;
-      h->LineStyle(me, w, static_cast<uint32_t>(vm.ToInt32(c.Arg(1))) & 0xFFFFFF, NumOr(c, 2, 100));
+    case kBeginBitmap: {
+      if (!BitmapOf(c.Arg(0))) return Value();
+      // beginBitmapFill(bmp, matrix, repeat, smoothing): a flash.geom.Matrix, repeat by default.
+      double m[6] = {1, 0, 0, 1, 0, 0};
+      Value mv = c.Arg(1);
+      if (mv.type == kObject) {
+        const char* names[6] = {"a", "b", "c", "d", "tx", "ty"};
+        for (int i = 0; i < 6; ++i) m[i] = GetNum(vm, mv, names[i]);
+      }
+      bool repeat = c.argc > 2 && !c.args[2].IsUndefined() ? vm.ToBoolean(c.args[2]) : true;
+      bool smooth = c.argc > 3 && vm.ToBoolean(c.args[3]);
+      h->BeginBitmapFillAt(me, static_cast<BitmapExtra*>(c.Arg(0).o->extra.get())->bmp, m, repeat, smooth);
       return Value();
     }
+    case kLineStyle: {
+      LineStyleFields f;
+      f.width = c.argc && !c.args[0].IsUndefined() ? Num(c, 0) : NAN;
+      f.rgb = static_cast<uint32_t>(vm.ToInt32(c.Arg(1))) & 0xFFFFFF;
+      f.alpha = NumOr(c, 2, 100);
+      f.pixelHinting = vm.ToBoolean(c.Arg(3));
+      if (c.argc > 4 && !c.args[4].IsUndefined()) f.noScale = Str(c, 4);
+      if (c.argc > 5 && !c.args[5].IsUndefined()) f.caps = Str(c, 5);
+      if (c.argc > 6 && !c.args[6].IsUndefined()) f.joints = Str(c, 6);
+      f.miterLimit = NumOr(c, 7, 3);
+      h->LineStyleFull(me, f);
+      return Value();
+    }
+    case kGetFilters: return GetFilterList(vm, c.self);
+    case kSetFilters: SetFilterList(vm, c.self, c.Arg(0)); return Value();
     case kMoveTo: h->MoveTo(me, Num(c, 0), Num(c, 1)); return Value();
     case kLineTo: h->LineTo(me, Num(c, 0), Num(c, 1)); return Value();
     case kCurveTo: h->CurveTo(me, Num(c, 0), Num(c, 1), Num(c, 2), Num(c, 3)); return Value();
@@ -1093,6 +1123,67 @@ Value FilterFn(Call& c) {
   return Value::Obj(c.self);
 }
 
+// A filter or a value in one: objects copied with their prototype, arrays
+// element by element, so that what a script holds is never the clip's own.
+Value CopyValue(VM& vm, const Value& v) {
+  if (v.type != kObject || v.o->cls == kFunctionC || v.o->cls == kClip) return v;
+  if (v.o->cls == kArray) {
+    Object* a = vm.NewArray();
+    for (size_t i = 0; i < v.o->elems.size() && i < 4096; ++i) a->elems.push_back(CopyValue(vm, v.o->elems[i]));
+    return Value::Obj(a);
+  }
+  if (v.o->cls != kPlain) return v;
+  Object* o = vm.NewObject(v.o->proto);
+  for (auto& p : v.o->props)
+    if (!(p.flags & kDontEnum) && !p.getter) vm.Set(o, p.name, p.value.type == kObject && p.value.o->cls == kArray ? CopyValue(vm, p.value) : p.value);
+  return Value::Obj(o);
+}
+
+const char kFiltersKept[] = "$filters";
+
+Value GetFilterList(VM& vm, Object* clip) {
+  Value kept = vm.Get(Value::Obj(clip), kFiltersKept);
+  if (kept.type != kObject || kept.o->cls != kArray) return Value::Obj(vm.NewArray());
+  return CopyValue(vm, kept);
+}
+
+void SetFilterList(VM& vm, Object* clip, const Value& list) {
+  Object* kept = vm.NewArray();
+  std::vector<FilterFields> fields;
+  Value holder = vm.Get(vm.Get(Value::Obj(vm.global()), "flash"), "filters");
+  if (list.type == kObject && list.o->cls == kArray) {
+    for (size_t i = 0; i < list.o->elems.size() && fields.size() < 64; ++i) {
+      const Value& e = list.o->elems[i];
+      if (e.type != kObject) continue;
+      // Its class by its prototype; what is no filter is left out.
+      int kind = -1;
+      for (int k = 0; k < static_cast<int>(sizeof(kFilters) / sizeof(kFilters[0])); ++k) {
+        Value proto = vm.Get(vm.Get(holder, kFilters[k].name), "prototype");
+        if (proto.type == kObject && e.o->proto == proto.o) kind = k;
+      }
+      if (kind < 0) continue;
+      FilterFields f;
+      f.kind = kFilters[kind].name;
+      for (const std::string& name : SplitList(kFilters[kind].params)) {
+        Value v = vm.Get(e, name);
+        if (v.type == kNumber || v.type == kBoolean) {
+          f.numbers.push_back({name, vm.ToNumber(v)});
+        } else if (v.type == kObject && v.o->cls == kArray) {
+          std::vector<double> nums;
+          for (size_t j = 0; j < v.o->elems.size() && j < 400; ++j) nums.push_back(vm.ToNumber(v.o->elems[j]));
+          f.arrays.push_back({name, nums});
+        } else if (v.type == kString) {
+          f.strings.push_back({name, v.str()});
+        }
+      }
+      fields.push_back(f);
+      kept->elems.push_back(CopyValue(vm, e));
+    }
+  }
+  vm.SetHidden(clip, kFiltersKept, Value::Obj(kept));
+  vm.host()->SetFilterList(clip->clip, fields);
+}
+
 }  // namespace
 
 void VM::InstallClipBuiltins() {
@@ -1132,6 +1223,7 @@ void VM::InstallClipBuiltins() {
            {"loadMovie", kLoadMovie}, {"unloadMovie", kUnloadMovie}, {"loadVariables", kLoadVariables},
            {"getURL", kGetUrl}, {"startDrag", kStartDrag}, {"stopDrag", kStopDrag},
            {"getBytesLoaded", kBytesLoaded}, {"getBytesTotal", kBytesTotal}, {"getSWFVersion", kSwfVersion}});
+  getter(clipProto_, "filters", ClipFn, kGetFilters, ClipFn, kSetFilters);
   textProto_ = NewObject(objectProto_);
   cls(g, "TextField", ClipFn, -1, textProto_);
   methods(textProto_, ClipFn, {{"removeTextField", kRemoveText}, {"setTextFormat", kSetTextFormat},

@@ -33,6 +33,30 @@ struct GradientStyle {
   std::vector<double> alphas;    // 0-100
   std::vector<double> ratios;    // 0-255
   double a = 1, b = 0, c = 0, d = 1, tx = 0, ty = 0;  // gradient box matrix (pixels)
+  int spread = 0;          // 0 pad, 1 reflect, 2 repeat
+  bool linearRGB = false;  // interpolation
+  double focal = 0;        // radial: the focal point, -1..1
+};
+
+// lineStyle's arguments past the colour and alpha.
+struct LineStyleFields {
+  double width = 0;  // pixels; 0: a hairline
+  uint32_t rgb = 0;
+  double alpha = 100;
+  bool pixelHinting = false;
+  std::string noScale = "normal";  // "normal", "none", "vertical", "horizontal"
+  std::string caps = "round";      // "round", "square", "none"
+  std::string joints = "round";    // "round", "miter", "bevel"
+  double miterLimit = 3;
+};
+
+// One filter object of a clip's filters array: its class name and its
+// properties (numbers and booleans as numbers; arrays; strings).
+struct FilterFields {
+  std::string kind;  // "BlurFilter", "GlowFilter", ...
+  std::vector<std::pair<std::string, double>> numbers;
+  std::vector<std::pair<std::string, std::vector<double>>> arrays;
+  std::vector<std::pair<std::string, std::string>> strings;
 };
 
 // A BitmapData's pixels, shared with the display list once attached.
@@ -119,13 +143,21 @@ class Host {
   virtual void SetMatrix(ClipId clip, const double m[6]) { (void)clip; (void)m; }
   virtual void GetMatrix(ClipId clip, double m[6]) { (void)clip; m[0] = 1; m[1] = 0; m[2] = 0; m[3] = 1; m[4] = 0; m[5] = 0; }
   virtual void SetFilters(ClipId clip, int count) { (void)clip; (void)count; }
+  virtual void SetFilterList(ClipId clip, const std::vector<FilterFields>& filters) {
+    SetFilters(clip, static_cast<int>(filters.size()));
+  }
   virtual void AttachBitmap(ClipId clip, std::shared_ptr<Bitmap> bitmap, int depth) { (void)clip; (void)bitmap; (void)depth; }
 
   // The drawing API, in the clip's own space (pixels).
   virtual void BeginFill(ClipId clip, uint32_t rgb, double alpha) = 0;
   virtual void BeginGradientFill(ClipId clip, const GradientStyle& g) { (void)g; BeginFill(clip, g.colors.empty() ? 0 : g.colors[0], 100); }
   virtual void BeginBitmapFill(ClipId clip, std::shared_ptr<Bitmap> bitmap) { (void)bitmap; BeginFill(clip, 0, 100); }
+  // With its matrix (bitmap pixels to the clip's), repeat and smoothing.
+  virtual void BeginBitmapFillAt(ClipId clip, std::shared_ptr<Bitmap> bitmap, const double m[6], bool repeat, bool smooth) {
+    (void)m; (void)repeat; (void)smooth; BeginBitmapFill(clip, bitmap);
+  }
   virtual void LineStyle(ClipId clip, double width, uint32_t rgb, double alpha) = 0;
+  virtual void LineStyleFull(ClipId clip, const LineStyleFields& f) { LineStyle(clip, f.width, f.rgb, f.alpha); }
   virtual void LineGradientStyle(ClipId clip, const GradientStyle& g) { (void)clip; (void)g; }
   virtual void MoveTo(ClipId clip, double x, double y) = 0;
   virtual void LineTo(ClipId clip, double x, double y) = 0;

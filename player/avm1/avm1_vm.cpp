@@ -205,6 +205,7 @@ void VM::Collect() {
     Mark(l.listener);
   }
   for (auto& v : pins_) MarkValue(v);
+  for (auto& kv : unloading_) Mark(kv.second);
   for (auto& v : stack_) MarkValue(v);
   for (auto& v : regsGlobal_) MarkValue(v);
   MarkValue(thrown_);
@@ -254,6 +255,35 @@ void VM::ClipRemoved(ClipId clip) {
   if (it == clips_.end()) return;
   it->second->clip = 0;
   clips_.erase(it);
+}
+
+bool VM::KeepForUnload(ClipId clip, bool make) {
+  auto it = clips_.find(clip);
+  Object* o = it != clips_.end() ? it->second : make ? ClipObject(clip) : nullptr;
+  if (!o) return false;
+  unloading_[clip] = o;
+  return true;
+}
+
+void VM::RunUnload(ClipId clip, const std::vector<std::shared_ptr<const Code>>& actions) {
+  auto it = unloading_.find(clip);
+  if (it == unloading_.end()) return;
+  Object* o = it->second;
+  pins_.push_back(Value::Obj(o));
+  unloading_.erase(it);
+  for (auto& code : actions) RunCode(code, o);
+  bool outer = depth_ == 0 && frames_.empty();
+  if (outer) {
+    runStart_ = host_->Timer();
+    state_ = kOk;
+  }
+  Value fn = Get(Value::Obj(o), "onUnload");
+  if (fn.type == kObject && fn.o->cls == kFunctionC && state_ == kOk) CallFunction(fn.o, o, nullptr, 0, false, nullptr);
+  if (outer) {
+    state_ = kOk;
+    thrown_ = Value();
+  }
+  pins_.pop_back();
 }
 
 bool VM::ClipAlive(Object* o) {

@@ -53,6 +53,12 @@ class VM {
   bool CallClipMethod(ClipId clip, const std::string& name, const std::vector<Value>& args = {});
   // The host's clip went away: its object stops resolving.
   void ClipRemoved(ClipId clip);
+  // Before ClipRemoved: keeps the clip's object (when scripts have made
+  // one, or make is set) for RunUnload; false when none is kept.
+  bool KeepForUnload(ClipId clip, bool make);
+  // Runs a kept clip's unload actions, then its onUnload, with the object
+  // as this, and lets it go.
+  void RunUnload(ClipId clip, const std::vector<std::shared_ptr<const Code>>& actions);
   // Collects unreachable objects when enough have been made since the last run.
   void MaybeCollect();
   void Collect();
@@ -139,6 +145,7 @@ class VM {
     Object* listener;
   };
   std::vector<PendingLoad> loads_;
+  std::map<ClipId, Object*> unloading_;  // kept for RunUnload
   std::vector<Value> pins_;  // kept alive across collections (the clock of tests, the loaders)
   void RunTimers();
   void RunLoads();

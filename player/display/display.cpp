@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "drawing.h"
 #include "notes.h"
 
 #include <algorithm>
@@ -24,6 +25,11 @@ Clip::Clip(Context* ctx, const swf::Timeline* timeline, int nesting)
 Clip::~Clip() {
   if (ctx_->listener) ctx_->listener->ClipGone(this);
   for (auto& kv : list_) Forget(kv.second);
+}
+
+Drawing* Clip::MutableDrawing() {
+  if (!drawing_) drawing_.reset(new Drawing(&ctx_->drawn, &ctx_->drawnPixels));
+  return drawing_.get();
 }
 
 int Clip::frameCount() const { return timeline_ ? static_cast<int>(timeline_->frames.size()) : 1; }
@@ -349,11 +355,14 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
       return true;
     }
     case Instance::kSprite:
-    case Instance::kButton:
+    case Instance::kButton: {
       if (!in.clip) return true;
+      swf::Rect drawn;
+      if (in.clip->drawing() && in.clip->drawing()->Box(&drawn)) AddBox(drawn, m, box);
       for (const auto& kv : in.clip->list())
         if (!Bounds(kv.second, m, nesting + 1, box)) return false;
       return true;
+    }
     case Instance::kText:
       return false;
     case Instance::kOther:
@@ -381,6 +390,19 @@ void Stage::SetBounds(const Instance& in, const swf::Matrix& parent, DrawItem* i
 void Stage::CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
                         int nesting, std::vector<DrawItem>* out) {
   std::vector<uint16_t> masks;  // clip depths of the masks open, innermost last
+  if (clip.drawing() && !clip.drawing()->Empty()) {
+    if (++draws_ > kMaxDrawsPerFrame) {
+      ctx_.Note(swf::Note::kUnsupported, "limit: more than " + std::to_string(kMaxDrawsPerFrame) + " shapes in a frame; the rest are not drawn");
+    } else {
+      DrawItem d;
+      d.shape = &clip.drawing()->shape();
+      d.drawing = clip.drawing();
+      d.matrix = m;
+      d.color = cx;
+      d.stageScale = stageScale_;
+      out->push_back(d);
+    }
+  }
   for (const auto& kv : clip.list()) {
     const Instance& in = kv.second;
     while (!masks.empty() && in.depth > masks.back()) {

@@ -19,6 +19,7 @@ constexpr size_t kMaxInstances = 1 << 16;  // on the stage at once, at every lev
 constexpr size_t kMaxDrawsPerFrame = 1 << 15;
 
 class Clip;
+class Drawing;
 struct Instance;
 
 // Told what the timelines do, for the movie's scripts.
@@ -57,6 +58,7 @@ struct Context {
   size_t instances = 0;
   std::vector<swf::Note>* notes = nullptr;
   Listener* listener = nullptr;
+  size_t drawn = 0, drawnPixels = 0;  // what the scripts' drawings hold, for their caps
   void Note(swf::Note::Level level, const std::string& text);
 };
 
@@ -85,6 +87,9 @@ class Clip {
   // what is there; null past the caps.
   Instance* AddInstance(uint16_t depth, uint16_t character, const std::string& name);
   void RemoveInstance(uint16_t depth);
+  // What scripts drew into the clip (below its children), made on first use.
+  Drawing* MutableDrawing();
+  const Drawing* drawing() const { return drawing_.get(); }
 
  private:
   void Apply(const swf::Frame& f, int frameNumber);
@@ -98,6 +103,7 @@ class Clip {
   int nesting_;
   int frame_ = 0;
   std::map<uint16_t, Instance> list_;
+  std::unique_ptr<Drawing> drawing_;
 };
 
 // One step of drawing a frame.
@@ -110,6 +116,7 @@ struct DrawItem {
   double stageScale = 1;              // target pixels per stage twip (for no-scale strokes)
   uint8_t blend = swf::kBlendNormal;  // kPushLayer
   const std::vector<swf::Filter>* filters = nullptr;  // kPushLayer
+  const Drawing* drawing = nullptr;   // kShape of a script's drawing: its bitmap fills' images
   // kBeginMask, kPushLayer: the target pixels the content can cover (right,
   // bottom exclusive), when known.
   bool hasBounds = false;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "drawing.h"
 #include "notes.h"
 #include "shape_paths.h"
 
@@ -129,7 +130,7 @@ class Drawer {
     if (f.kind == swf::FillStyle::kSolid) {
       *p = render::Paint::Solid(ToRender(f.color));
     } else if (f.kind == swf::FillStyle::kBitmap) {
-      const render::Image* image = dict_->Bitmap(f.bitmap);
+      const render::Image* image = drawing_ ? drawing_->Image(f.bitmap) : dict_->Bitmap(f.bitmap);
       if (!image) return false;
       render::BitmapPaint b;
       b.image = image;
@@ -158,6 +159,7 @@ class Drawer {
   }
 
   void Shape(const DrawItem& item) {
+    drawing_ = item.drawing;
     std::vector<StyleSetPaths> sets = ShapePaths(*item.shape, item.matrix, item.stageScale, &points_);
     for (const StyleSetPaths& set : sets) {
       for (const FillPath& f : set.fills) {
@@ -278,6 +280,7 @@ class Drawer {
   Dictionary* dict_;
   Context* notes_;
   render::Path path_;
+  const Drawing* drawing_ = nullptr;  // the shape drawn now is a script's
   long points_ = kMaxPointsPerFrame;
   int layers_ = 0;
   bool done_ = false;

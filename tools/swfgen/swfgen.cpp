@@ -7,6 +7,8 @@
 //   --heavy               1,000 moving shapes with gradients and strokes
 //   --frame-colors LIST   one frame per colour (RRGGBB,...), each a rectangle
 //                         over the whole frame
+//   --scripted NAME       a saver whose pictures scripts make (starfield,
+//                         clock, pattern: see saver_scripts.h)
 //   (neither)             the background colour and --frames empty frames
 #include <cmath>
 #include <cstdio>
@@ -16,6 +18,7 @@
 #include <vector>
 
 #include "sample_extras.h"
+#include "saver_scripts.h"
 #include "sound_writer.h"
 #include "swf_writer.h"
 
@@ -170,7 +173,8 @@ int Usage(int code) {
   std::fprintf(code ? stderr : stdout,
                "usage: mvlf-swfgen --out FILE [--sample | --heavy | --frame-colors RRGGBB,...] [--size WxH]\n"
                "                   [--fps N] [--frames N] [--color RRGGBB] [--version N] [--compress]\n"
-               "                   [--sound-stream pcm|adpcm|mp3] [--sound-event pcm|adpcm|mp3]\n");
+               "                   [--sound-stream pcm|adpcm|mp3] [--sound-event pcm|adpcm|mp3]\n"
+               "                   [--scripted starfield|clock|pattern]\n");
   return code;
 }
 
@@ -182,7 +186,7 @@ int main(int argc, char** argv) {
   double fps = 0;
   bool sample = false, compress = false, heavy = false;
   std::vector<uint32_t> frameColors;
-  std::string soundStream, soundEvent;
+  std::string soundStream, soundEvent, scripted;
   // A bad command line says which option and why, then points at --help.
   auto bad = [](const std::string& why) {
     std::fprintf(stderr, "mvlf-swfgen: %s (see mvlf-swfgen --help)\n", why.c_str());
@@ -212,7 +216,7 @@ int main(int argc, char** argv) {
     }
     static const char* const kWithValue[] = {"--out", "--size", "--version", "--frames",
                                              "--fps", "--color", "--frame-colors", "--sound-stream",
-                                             "--sound-event"};
+                                             "--sound-event", "--scripted"};
     bool known = false;
     for (const char* k : kWithValue) known = known || a == k;
     if (!known) return bad("unknown option " + a);
@@ -240,6 +244,8 @@ int main(int argc, char** argv) {
       soundStream = v;
     } else if (a == "--sound-event") {
       soundEvent = v;
+    } else if (a == "--scripted") {
+      scripted = v;
     } else if (a == "--color") {
       color = static_cast<unsigned>(std::strtoul(v, &end, 16));
       if (end == v || *end || end - v > 6) return bad("--color needs RRGGBB in hexadecimal, not \"" + std::string(v) + "\"");
@@ -267,7 +273,14 @@ int main(int argc, char** argv) {
   o.version = static_cast<int>(version);
   o.compress = compress;
   Tags tags;
-  if (sample) {
+  if (!scripted.empty()) {
+    // Scripts that draw: SWF 8, whatever --version says.
+    if (sample || heavy || sound || !frameColors.empty()) return bad("--scripted makes a movie of its own");
+    o.fps = fps > 0 ? fps : 15;
+    o.version = 8;
+    std::string why;
+    if (!swfw::ScriptedSaver(scripted, o.width, o.height, &tags, &why)) return bad(why);
+  } else if (sample) {
     o.fps = fps > 0 ? fps : 15;
     tags = Sample(o.width, o.height, frames ? static_cast<int>(frames) : static_cast<int>(std::lround(o.fps * 10)));
   } else if (heavy) {

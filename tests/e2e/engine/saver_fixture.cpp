@@ -237,4 +237,11 @@ void SetWindows98(const std::string& exeName) {
   E2E_REQUIRE(e2e::WriteRegSz(HKEY_CURRENT_USER, "Software\\Wine\\AppDefaults\\" + exeName, "Version", "win98"));
 }
 
+std::string BuiltMovie(const char* name) {
+  std::string data;
+  E2E_REQUIRE(e2e::ReadFileBytes(e2e::BinFile((std::string("tests/e2e/engine/movies/") + name).c_str()), &data))
+      << name;
+  return data;
+}
+
 }  // namespace saver

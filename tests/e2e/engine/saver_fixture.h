@@ -41,6 +41,8 @@ struct Installed {
 // (unless movie is empty) FILE0000.SWF into the saver folder. dataFile
 // false leaves the data file out.
 Installed Install(const std::string& name, const Options& o, const std::string& movie, bool dataFile = true);
+// The bytes of a movie written at build time into tests/e2e/engine/movies.
+std::string BuiltMovie(const char* name);
 
 // Registers the stand-in movie control (once per prefix) and points its log
 // at a fresh file; ReadLog returns its lines.
