@@ -268,15 +268,58 @@ void Rasterizer::AddCell(int x, int y, int cover, int area) {
   if (y > maxRow_) maxRow_ = y;
 }
 
+// Floor division for a positive divisor.
+template <class T>
+static inline T FloorDiv(T a, T d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
+
+// y at each cell boundary the piece (xa, ya) to (xb, yb) of one row crosses,
+// rounded half up, stepped in integers (no floating point per cell: dear on
+// the x87 unit). add(col, cover, area) for each cell from xa's to xb's. A
+// piece ending exactly on a cell's left side belongs to the cell before;
+// moving left, a point on the boundary is at the right side of the next.
+template <class Add>
+static inline void WalkPiece(int xa, int ya, int xb, int yb, Add&& add) {
+  const int ca = xa >> 8, cb = xb >> 8;
+  if (ca == cb) {
+    const int base = ca * kSub;
+    add(ca, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
+    return;
+  }
+  // ny = ya + round(dy * u / adx), u the distance along x from xa: the
+  // numerator 2 dy u + adx over 2 adx, kept as quotient and remainder.
+  const int dy = yb - ya, step = xb > xa ? 1 : -1;
+  const int adx = (xb - xa) * step, den = 2 * adx;
+  int col = ca, px = xa, py = ya;
+  const int u1 = step > 0 ? (ca + 1) * kSub - xa : xa - ca * kSub;
+  const int num1 = 2 * dy * u1 + adx, inc = 2 * kSub * dy;  // |dy| <= 256: no overflow
+  int q = FloorDiv(num1, den), r = num1 - q * den;
+  const int qi = FloorDiv(inc, den), ri = inc - qi * den;
+  int nx = step > 0 ? (ca + 1) * kSub : ca * kSub;
+  while (true) {
+    const bool last = step > 0 ? xb <= nx : xb >= nx;
+    const int ex = last ? xb : nx, ey = last ? yb : ya + q;
+    const int base = col * kSub;
+    add(col, ey - py, (ey - py) * ((px - base) + (ex - base)));
+    if (last) return;
+    px = ex;
+    py = ey;
+    col += step;
+    nx += step * kSub;
+    q += qi;
+    r += ri;
+    if (r >= den) r -= den, ++q;
+  }
+}
+
 // One edge piece within a row: (xa, ya) to (xb, yb), y in row's range, the
 // height signed by the edge's direction already in ya, yb order.
 void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
-  int ca = xa >> 8, cb = xb >> 8;
   if (dense_) {
     // Straight into the accumulator when the whole piece is inside the box
     // (the usual case): the bounds, the cell count and the touched range
     // are then settled once for the piece, not per cell.
     const int ry = row - boxY_;
+    const int ca = xa >> 8, cb = xb >> 8;
     const int c0 = std::min(ca, cb) - boxX_, c1 = std::max(ca, cb) - boxX_;
     if (ry >= 0 && ry < boxH_ && c0 >= 0 && c1 <= boxW_) {
       count_ += size_t(c1 - c0 + 1);
@@ -291,75 +334,48 @@ void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
       if (ry < denseMinRow_) denseMinRow_ = ry;
       if (ry > denseMaxRow_) denseMaxRow_ = ry;
       int32_t* acc = acc_.data() + size_t(ry) * size_t(boxW_ + 2) - boxX_;
-      auto add = [acc](int col, int cover, int area) {
+      WalkPiece(xa, ya, xb, yb, [acc](int col, int cover, int area) {
         // Wrapping sums: a hostile pile of edges garbles, never overflows.
         acc[col] = int32_t(uint32_t(acc[col]) + uint32_t(cover) * (2 * kSub) - uint32_t(area));
         acc[col + 1] = int32_t(uint32_t(acc[col + 1]) + uint32_t(area));
-      };
-      if (ca == cb) {
-        const int base = ca * kSub;
-        add(ca, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
-        return;
-      }
-      const double slope = double(yb - ya) / double(xb - xa);
-      const int step = xb > xa ? 1 : -1;
-      int col = ca, px = xa, py = ya;
-      while (true) {
-        const int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
-        const bool last = step > 0 ? xb <= boundary : xb >= boundary;
-        const int nx = last ? xb : boundary;
-        const int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
-        const int base = col * kSub;
-        add(col, ny - py, (ny - py) * ((px - base) + (nx - base)));
-        if (last) return;
-        px = nx;
-        py = ny;
-        col += step;
-      }
+      });
+      return;
     }
   }
-  // A piece ending exactly on a cell's left side belongs to the cell before.
-  if (ca == cb) {
-    int base = ca * kSub;
-    AddCell(ca, row, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
-    return;
-  }
-  const double slope = double(yb - ya) / double(xb - xa);
-  int step = xb > xa ? 1 : -1;
-  int col = ca, px = xa, py = ya;
-  while (true) {
-    int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
-    bool last = step > 0 ? xb <= boundary : xb >= boundary;
-    int nx = last ? xb : boundary;
-    int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
-    int base = col * kSub;
-    AddCell(col, row, ny - py, (ny - py) * ((px - base) + (nx - base)));
-    if (last) break;
-    px = nx;
-    py = ny;
-    col += step;
-    // Moving left, a point on the boundary is at the right side (x = 256) of the next cell.
-  }
+  WalkPiece(xa, ya, xb, yb, [this, row](int col, int cover, int area) { AddCell(col, row, cover, area); });
 }
 
+// x at each row boundary, rounded half up, stepped in integers as above.
 void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
   if (y0 == y1) return;
-  const int64_t dy = int64_t(y1) - y0;
-  const double slope = double(int64_t(x1) - x0) / double(dy);
-  int sign = dy > 0 ? 1 : -1;
-  int ya = std::min(y0, y1), yb = std::max(y0, y1);
-  int xa = dy > 0 ? x0 : x1;  // x at ya
-  int r0 = ya >> 8, r1 = (yb - 1) >> 8;
+  const bool down = y1 > y0;
+  const int ya = down ? y0 : y1, yb = down ? y1 : y0;
+  const int xa = down ? x0 : x1, xb = down ? x1 : x0;  // x at ya, at yb
+  const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
+  if (r0 == r1) {  // within one row (most edges of flattened curves)
+    AddRowPiece(r0, x0, y0, x1, y1);
+    return;
+  }
+  const int64_t dx = int64_t(xb) - xa, dy = int64_t(yb) - ya, den = 2 * dy;
+  const int64_t num1 = 2 * dx * (std::min<int64_t>(yb, int64_t(r0 + 1) * kSub) - ya) + dy;
+  const int64_t q1 = FloorDiv(num1, den), qi64 = FloorDiv(2 * kSub * dx, den);
+  int q = int(q1), r = int(num1 - q1 * den);
+  const int qi = int(qi64), ri = int(2 * kSub * dx - qi64 * den), d = int(den);
   int px = xa, py = ya;
   for (int row = r0; row <= r1; ++row) {
-    int ny = std::min(yb, (row + 1) * kSub);
-    int nx = ny == yb ? (dy > 0 ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
-    if (sign > 0)
+    const int ny = row == r1 ? yb : (row + 1) * kSub;
+    const int nx = row == r1 ? xb : xa + q;
+    if (down)
       AddRowPiece(row, px, py, nx, ny);
     else
       AddRowPiece(row, nx, ny, px, py);  // upward: the same piece walked the other way
     px = nx;
     py = ny;
+    if (row + 1 < r1) {  // only then is the step at most dx (dy over 256)
+      q += qi;
+      r += ri;
+      if (r >= d) r -= d, ++q;
+    }
   }
 }
 
