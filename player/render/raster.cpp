@@ -293,7 +293,11 @@ static inline void WalkPiece(int xa, int ya, int xb, int yb, Add&& add) {
   const int u1 = step > 0 ? (ca + 1) * kSub - xa : xa - ca * kSub;
   const int num1 = 2 * dy * u1 + adx, inc = 2 * kSub * dy;  // |dy| <= 256: no overflow
   int q = FloorDiv(num1, den), r = num1 - q * den;
-  const int qi = FloorDiv(inc, den), ri = inc - qi * den;
+  int qi = 0, ri = 0;  // the step per cell, needed past two cells only
+  if ((cb - ca) * step > 1) {
+    qi = FloorDiv(inc, den);
+    ri = inc - qi * den;
+  }
   int nx = step > 0 ? (ca + 1) * kSub : ca * kSub;
   while (true) {
     const bool last = step > 0 ? xb <= nx : xb >= nx;
@@ -356,11 +360,19 @@ void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
     AddRowPiece(r0, x0, y0, x1, y1);
     return;
   }
-  const int64_t dx = int64_t(xb) - xa, dy = int64_t(yb) - ya, den = 2 * dy;
-  const int64_t num1 = 2 * dx * (std::min<int64_t>(yb, int64_t(r0 + 1) * kSub) - ya) + dy;
-  const int64_t q1 = FloorDiv(num1, den), qi64 = FloorDiv(2 * kSub * dx, den);
-  int q = int(q1), r = int(num1 - q1 * den);
-  const int qi = int(qi64), ri = int(2 * kSub * dx - qi64 * den), d = int(den);
+  const int dy = yb - ya, d = 2 * dy, t1 = (r0 + 1) * kSub - ya;
+  const int64_t dx = int64_t(xb) - xa;
+  int q, r, qi = 0, ri = 0;
+  if (dx > -(1 << 20) && dx < (1 << 20) && dy < (1 << 22)) {  // 32 bits suffice (the usual case)
+    const int num1 = 2 * int(dx) * t1 + dy, inc = 2 * kSub * int(dx);
+    q = FloorDiv(num1, d), r = num1 - q * d;
+    if (r1 - r0 > 1) qi = FloorDiv(inc, d), ri = inc - qi * d;
+  } else {
+    const int64_t num1 = 2 * dx * t1 + dy, inc = 2 * kSub * dx;
+    const int64_t q1 = FloorDiv(num1, int64_t(d)), qi1 = FloorDiv(inc, int64_t(d));
+    q = int(q1), r = int(num1 - q1 * d);
+    if (r1 - r0 > 1) qi = int(qi1), ri = int(inc - qi1 * d);
+  }
   int px = xa, py = ya;
   for (int row = r0; row <= r1; ++row) {
     const int ny = row == r1 ? yb : (row + 1) * kSub;

@@ -59,7 +59,6 @@ class Rasterizer {
   void SortRows();
   void ClearDense();
   int Alpha(int64_t v, FillRule rule) const;
-  int Alpha32(uint32_t v, FillRule rule) const;
   template <class Sink, class Prefetch>
   void SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch);
 
@@ -102,8 +101,9 @@ inline int Rasterizer::Alpha(int64_t v, FillRule rule) const {
 
 // As Alpha, for a sum kept in 32 bits (wrapping, as the dense sums are):
 // the same result while fewer than 16384 windings pile up, and cheaper on
-// 32-bit processors.
-inline int Rasterizer::Alpha32(uint32_t u, FillRule rule) const {
+// 32-bit processors. The quality is passed in, not read from the object:
+// the sweep's byte stores would make the compiler read it again each time.
+inline int Alpha32(uint32_t u, FillRule rule, Quality quality) {
   constexpr uint32_t kFull = uint32_t(2) * kSub * kSub;
   uint32_t v;
   if (rule == FillRule::kNonZero) {
@@ -115,7 +115,7 @@ inline int Rasterizer::Alpha32(uint32_t u, FillRule rule) const {
     if (v > kFull) v = 2 * kFull - v;
   }
   const int c = int(v >> 9);  // 0..256
-  switch (quality_) {
+  switch (quality) {
     case Quality::kLow: return c >= 128 ? 255 : 0;
     case Quality::kMedium: return ((c + 8) >> 4) * 255 / 16;
     default: return (c * 255 + 128) >> 8;
@@ -129,6 +129,8 @@ void Rasterizer::Sweep(FillRule rule, Sink&& sink) {
 
 template <class Sink, class Prefetch>
 void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
+  const Quality quality = quality_;  // locals: the byte stores below would make them be read again
+  const int bx = boxX_;
   constexpr int kAhead = 4;
   const int stride = boxW_ + 2;
   if (int(alpha_.size()) < boxW_) alpha_.resize(size_t(boxW_));
@@ -147,7 +149,7 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
     int pend = -1;  // start of a pending run of per-pixel coverage
     auto flush = [&](int upTo) {
       if (pend >= 0) {
-        sink(y, boxX_ + pend, boxX_ + upTo, buf + pend, 0);
+        sink(y, bx + pend, bx + upTo, buf + pend, 0);
         pend = -1;
       }
     };
@@ -160,15 +162,15 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
         z += 8;
       while (z + 4 <= end && (a[z] | a[z + 1] | a[z + 2] | a[z + 3]) == 0) z += 4;
       while (z < end && a[z] == 0) ++z;
-      const int al = Alpha32(sum, rule);
+      const int al = Alpha32(sum, rule, quality);
       if (al == 0) {
         flush(x);
       } else if (z - x >= 8) {
         flush(x);
-        sink(y, boxX_ + x, boxX_ + z, static_cast<const uint8_t*>(nullptr), al);
+        sink(y, bx + x, bx + z, static_cast<const uint8_t*>(nullptr), al);
       } else {
         if (pend < 0) pend = x;
-        std::memset(buf + x, al, size_t(z - x));
+        for (int k = x; k < z; ++k) buf[k] = uint8_t(al);  // short: no call
       }
       x = z;
     }
