@@ -136,6 +136,10 @@ void Canvas::SetLimits(const Limits& limits) { s_->limits = limits; }
 
 bool Canvas::Reset(int width, int height, Pixel clear) {
   State& s = *s_;
+  // The surface's buffer is kept for the next one (a player resets every
+  // frame: no new allocation and no fresh pages each time).
+  std::vector<Pixel> keep;
+  if (!s.targets.empty()) keep.swap(s.targets[0].px);
   s.targets.clear();
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
@@ -147,7 +151,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   Target t;
   t.rect = Rect{0, 0, width, height};
   t.bytes = bytes;
-  t.px.assign(size_t(width) * height, clear);
+  keep.assign(size_t(width) * height, clear);
+  t.px.swap(keep);
   s.targets.push_back(std::move(t));
   s.clip = s.targets[0].rect;
   return true;
