@@ -100,6 +100,30 @@ struct Canvas::State {
   const Pixel* lut = nullptr;  // the current fill's table
   const detail::SpanKernels* kernels = &detail::Kernels();
   Stats stats;
+  // Buffers of popped layers and masks, for the next ones: a movie pushes
+  // the same layers and masks every frame.
+  static constexpr size_t kPooled = 4;
+  std::vector<std::vector<Pixel>> pixelPool;
+  std::vector<std::vector<uint8_t>> coverPool;
+  template <class T>
+  static void Take(std::vector<std::vector<T>>* pool, std::vector<T>* v, size_t n) {
+    if (!pool->empty()) {
+      v->swap(pool->back());
+      pool->pop_back();
+    }
+    v->assign(n, T(0));
+  }
+  template <class T>
+  static void Give(std::vector<std::vector<T>>* pool, std::vector<T>* v) {
+    if (v->capacity() == 0) return;
+    if (pool->size() < kPooled) pool->emplace_back();
+    // Keeps the largest buffers: a small one never evicts a larger one.
+    std::vector<T>* slot = &pool->back();
+    for (auto& b : *pool)
+      if (b.capacity() < slot->capacity()) slot = &b;
+    if (slot->capacity() <= v->capacity()) slot->swap(*v);
+    v->clear();
+  }
 
   bool Reserve(size_t bytes) {
     if (bytes > limits.maxBytes || stats.bytesInUse > limits.maxBytes - bytes) return false;
@@ -140,6 +164,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   // frame: no new allocation and no fresh pages each time).
   std::vector<Pixel> keep;
   if (!s.targets.empty()) keep.swap(s.targets[0].px);
+  for (size_t i = 1; i < s.targets.size(); ++i) State::Give(&s.pixelPool, &s.targets[i].px);
+  for (Mask& m : s.masks) State::Give(&s.coverPool, &m.cov);
   s.targets.clear();
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
@@ -372,6 +398,8 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   raster.SetDenseLimit(limits.denseArea);
   raster.AddPath(path);
   stats.scratchBytes = raster.ScratchBytes() + luts.capacity() * sizeof(LutEntry);
+  for (const auto& b : pixelPool) stats.scratchBytes += b.capacity() * sizeof(Pixel);
+  for (const auto& b : coverPool) stats.scratchBytes += b.capacity();
   if (raster.Overflowed()) ++stats.refused;
   if (raster.Empty()) return;
 
@@ -463,7 +491,7 @@ bool Canvas::PushLayer(const LayerOptions& options) {
   }
   t.rect = r;
   t.bytes = bytes;
-  t.px.assign(size_t(r.W()) * r.H(), 0);
+  State::Take(&s.pixelPool, &t.px, size_t(r.W()) * r.H());
   s.targets.push_back(std::move(t));
   return true;
 }
@@ -479,10 +507,16 @@ void Canvas::PopLayer() {
   const int level = int(s.targets.size()) - 1;
   while (!s.masks.empty() && s.masks.back().level >= level) {
     s.Release(s.masks.back().bytes);
+    State::Give(&s.coverPool, &s.masks.back().cov);
     s.masks.pop_back();
   }
   Target layer = std::move(s.targets.back());
   s.targets.pop_back();
+  struct Recycle {  // the layer's buffer goes back to the pool on every way out
+    State& s;
+    std::vector<Pixel>& px;
+    ~Recycle() { State::Give(&s.pixelPool, &px); }
+  } recycle{s, layer.px};
   s.Release(layer.bytes);
   if (layer.dead || layer.rect.Empty()) return;
   const int w = layer.rect.W(), h = layer.rect.H();
@@ -529,7 +563,7 @@ bool Canvas::BeginMask(int left, int top, int right, int bottom) {
     return false;
   }
   m.bytes = bytes;
-  m.cov.assign(bytes, 0);
+  State::Take(&s.coverPool, &m.cov, bytes);
   s.masks.push_back(std::move(m));
   return true;
 }
@@ -570,6 +604,7 @@ void Canvas::PopMask() {
   }
   if (s.masks.empty()) return;
   s.Release(s.masks.back().bytes);
+  State::Give(&s.coverPool, &s.masks.back().cov);
   s.masks.pop_back();
 }
 
