@@ -133,7 +133,7 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
   const int bx = boxX_;
   constexpr int kAhead = 4;
   const int stride = boxW_ + 2;
-  if (int(alpha_.size()) < boxW_) alpha_.resize(size_t(boxW_));
+  if (alpha_.size() < size_t(boxW_) + 8) alpha_.resize(size_t(boxW_) + 8);
   uint8_t* buf = alpha_.data();
   for (int ry = denseMinRow_; ry <= denseMaxRow_; ++ry) {
     if (ry + kAhead <= denseMaxRow_ && touchMax_[size_t(ry + kAhead)] >= 0)
@@ -170,7 +170,8 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
         sink(y, bx + x, bx + z, static_cast<const uint8_t*>(nullptr), al);
       } else {
         if (pend < 0) pend = x;
-        for (int k = x; k < z; ++k) buf[k] = uint8_t(al);  // short: no call
+        const uint64_t eight = 0x0101010101010101ull * uint32_t(al);
+        std::memcpy(buf + x, &eight, 8);  // fewer than 8: one store (the buffer has room past the box)
       }
       x = z;
     }
