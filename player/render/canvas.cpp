@@ -396,6 +396,7 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   raster.Reset(area.l, area.t, area.r, area.b, quality);
   raster.SetCellLimit(limits.maxCells);
   raster.SetDenseLimit(limits.denseArea);
+  raster.SetMergeRuns(!building && paint.kind != PaintKind::kSolid);
   raster.AddPath(path);
   stats.scratchBytes = raster.ScratchBytes() + luts.capacity() * sizeof(LutEntry);
   for (const auto& b : pixelPool) stats.scratchBytes += b.capacity() * sizeof(Pixel);

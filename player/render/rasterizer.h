@@ -32,6 +32,9 @@ class Rasterizer {
   // Paths whose box (within the area) has at most this many pixels use the
   // dense accumulator (4 bytes a pixel, kept for reuse); 0 = never.
   void SetDenseLimit(size_t pixels) { denseLimit_ = pixels; }
+  // Whether constant runs shorter than 64 pixels join the runs of per-pixel
+  // coverage around them (fewer, longer runs: for paints that cost per call).
+  void SetMergeRuns(bool merge) { mergeRuns_ = merge; }
   // Bytes held for reuse between paths.
   size_t ScratchBytes() const;
   // Adds every subpath of path, each closed, curves flattened to tolerance.
@@ -76,6 +79,7 @@ class Rasterizer {
   // (boxX_, boxY_); per row the range of indexes touched, or max < 0.
   size_t denseLimit_ = size_t(1) << 21;
   bool dense_ = false;
+  bool mergeRuns_ = false;
   int boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;
   std::vector<int32_t> acc_;
   std::vector<int> touchMin_, touchMax_;
@@ -130,7 +134,7 @@ void Rasterizer::Sweep(FillRule rule, Sink&& sink) {
 template <class Sink, class Prefetch>
 void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
   const Quality quality = quality_;  // locals: the byte stores below would make them be read again
-  const int bx = boxX_;
+  const int bx = boxX_, mergeBelow = mergeRuns_ ? 64 : 8;
   constexpr int kAhead = 4;
   const int stride = boxW_ + 2;
   if (alpha_.size() < size_t(boxW_) + 8) alpha_.resize(size_t(boxW_) + 8);
@@ -165,9 +169,12 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
       const int al = Alpha32(sum, rule, quality);
       if (al == 0) {
         flush(x);
-      } else if (z - x >= 8) {
+      } else if (z - x >= mergeBelow) {
         flush(x);
         sink(y, bx + x, bx + z, static_cast<const uint8_t*>(nullptr), al);
+      } else if (z - x > 8) {  // merged into the run of per-pixel coverage
+        if (pend < 0) pend = x;
+        std::memset(buf + x, al, size_t(z - x));
       } else {
         if (pend < 0) pend = x;
         const uint64_t eight = 0x0101010101010101ull * uint32_t(al);
