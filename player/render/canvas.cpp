@@ -460,6 +460,20 @@ void Canvas::Fill(const Path& path, FillRule rule, const Paint& paint) { s_->Dra
 
 void Canvas::DrawStroke(const Path& path, const Stroke& stroke, const Paint& paint) {
   State& s = *s_;
+  if (s.targets.empty() || path.Empty()) return;
+  // A stroke wholly outside what can be drawn is not outlined at all: its
+  // reach past the path's points is at most half the width times the miter
+  // limit (or the diagonal of a square cap).
+  const Mask* building = s.Building();
+  const Rect r = building ? building->rect : s.DrawRect(int(s.targets.size()) - 1);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Point& p : path.points()) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  const float reach = std::max(stroke.width, 1.f) * 0.5f * std::max(stroke.miterLimit, 1.5f) + 1;
+  if (x1 + reach < float(r.l) || x0 - reach > float(r.r) || y1 + reach < float(r.t) || y0 - reach > float(r.b))
+    return;  // NaN comparisons are false: such paths go on
   s.strokeArea.Clear();
   StrokeToPath(path, stroke, &s.strokeArea);
   s.Draw(s.strokeArea, FillRule::kNonZero, paint);
