@@ -83,6 +83,18 @@ TEST(RenderStroke, PiecesReachingInFromOffTheCanvas) {
   }
 }
 
+// A path that turns right back: a round join is the half disc ahead of the
+// turning point (bulging forward, not back over the line), a bevel adds nothing.
+TEST(RenderStroke, RoundJoinOfATurnRightBack) {
+  for (bool down : {false, true}) {  // the way back a hair below or above: both turn directions
+    Path p;
+    p.MoveTo(10, 24), p.LineTo(30, 24), p.LineTo(10, down ? 24.001f : 23.999f);
+    ExpectStroke(p, Style(8, Cap::kNone, Join::kRound), {{32, 24, 255}, {31, 22, 255}, {35, 24, 0}, {20, 24, 255}},
+                 "round");
+    ExpectStroke(p, Style(8, Cap::kNone, Join::kBevel), {{32, 24, 0}, {20, 24, 255}}, "bevel");
+  }
+}
+
 TEST(RenderStroke, JoinsAtARightAngle) {
   // Width 6, right along y = 30 then up along x = 30: the outer corner is the
   // square 30..33 x 30..33. Miter fills it; bevel cuts it along x + y = 63;
