@@ -624,11 +624,10 @@ void Canvas::PopMask() {
 }
 
 void WriteRgb(const Pixel* src, int width, int height, int srcStride, uint32_t* out, size_t strideBytes) {
-  for (int y = 0; y < height; ++y) {
-    const Pixel* s = src + size_t(y) * srcStride;
-    uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * strideBytes);
-    for (int x = 0; x < width; ++x) d[x] = s[x] & 0x00FFFFFF;
-  }
+  const detail::SpanKernels& k = detail::Kernels();
+  for (int y = 0; y < height; ++y)
+    k.rgb(src + size_t(y) * srcStride, reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * strideBytes),
+          width);
 }
 
 void Canvas::WriteRgb(uint32_t* out, size_t strideBytes) const {

@@ -293,6 +293,12 @@ TEST(RenderPaint, Sse2SpanKernelsAgreeWithPortable) {
     p.fillSolid(d1.data(), (src[0] >> 1) & 0x7F7F7F7F, n);
     v->fillSolid(d2.data(), (src[0] >> 1) & 0x7F7F7F7F, n);
     ASSERT_EQ(d1, d2) << "translucent solid";
+    std::vector<uint32_t> rgb1(size_t(n) + 1, 0xA5A5A5A5u), rgb2 = rgb1;
+    p.rgb(src.data(), rgb1.data(), n);
+    v->rgb(src.data(), rgb2.data(), n);
+    ASSERT_EQ(rgb1, rgb2) << "rgb rows";
+    ASSERT_EQ(rgb1[size_t(n)], 0xA5A5A5A5u) << "past the row";
+    if (n) ASSERT_EQ(rgb1[0], src[0] & 0x00FFFFFF);
   }
   Pixel lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = Pixel(i);  // colour = table index
