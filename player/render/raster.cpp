@@ -96,18 +96,35 @@ void Rasterizer::ClearDense() {
   denseMaxRow_ = -1;
 }
 
+// v is clipped to the area already, so it fits.
+static inline int ToFixed(double v, Quality q) {
+  if (q == Quality::kMedium) return RoundToInt(v * 4) * (kSub / 4);
+  return RoundToInt(v * kSub);
+}
+
 void Rasterizer::AddPath(const Path& path, float tolerance) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
-  if (count_ == 0 && !dense_ && denseLimit_ > 0 && !pts.empty()) {
-    // The box of the points (curves stay inside their control points), within the area.
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    bool finite = true;
-    for (const Point& p : pts) {
-      finite = finite && std::fabs(p.x) < 1e30f && std::fabs(p.y) < 1e30f;  // false for NaN too
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  // The box of the points (curves stay inside their control points).
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool finite = true;
+  for (const Point& p : pts) {
+    finite = finite && std::fabs(p.x) < 1e30f && std::fabs(p.y) < 1e30f;  // false for NaN too
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  // A path wholly inside the area (the usual case) needs no clipping: its
+  // edges go straight to the fixed-point walk, as AddLine would send them.
+  const bool inside = finite && x0 >= float(left_) && x1 <= float(right_) && y0 >= float(top_) && y1 <= float(bottom_);
+  const Quality qual = quality_;
+  auto line = [&](float ax, float ay, float bx, float by) {
+    if (inside) {
+      if (!overflow_) AddFixedLine(ToFixed(ax, qual), ToFixed(ay, qual), ToFixed(bx, qual), ToFixed(by, qual));
+    } else {
+      AddLine(ax, ay, bx, by);
     }
+  };
+  if (count_ == 0 && !dense_ && denseLimit_ > 0 && !pts.empty()) {
     if (!finite) x1 = x0 - 1;  // such paths take the cells
     double bl = std::max<double>(left_, std::floor(x0)), bt = std::max<double>(top_, std::floor(y0));
     double br = std::min<double>(right_, std::floor(x1) + 1), bb = std::min<double>(bottom_, std::floor(y1) + 1);
@@ -132,13 +149,13 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
   for (Path::Verb v : verbs) {
     switch (v) {
       case Path::kMove:
-        if (open) AddLine(last.x, last.y, start.x, start.y);
+        if (open) line(last.x, last.y, start.x, start.y);
         start = last = pts[pi++];
         open = true;
         break;
       case Path::kLine: {
         Point p = pts[pi++];
-        AddLine(last.x, last.y, p.x, p.y);
+        line(last.x, last.y, p.x, p.y);
         last = p;
         break;
       }
@@ -152,27 +169,22 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
           Point q = i == n ? p
                            : Point{u * u * last.x + 2 * u * t * c.x + t * t * p.x,
                                    u * u * last.y + 2 * u * t * c.y + t * t * p.y};
-          AddLine(prev.x, prev.y, q.x, q.y);
+          line(prev.x, prev.y, q.x, q.y);
           prev = q;
         }
         last = p;
         break;
       }
       case Path::kClose:
-        if (open) AddLine(last.x, last.y, start.x, start.y);
+        if (open) line(last.x, last.y, start.x, start.y);
         last = start;
         open = false;
         break;
     }
   }
-  if (open) AddLine(last.x, last.y, start.x, start.y);
+  if (open) line(last.x, last.y, start.x, start.y);
 }
 
-// v is clipped to the area already, so it fits.
-static inline int ToFixed(double v, Quality q) {
-  if (q == Quality::kMedium) return RoundToInt(v * 4) * (kSub / 4);
-  return RoundToInt(v * kSub);
-}
 
 void Rasterizer::AddLine(double x0, double y0, double x1, double y1) {
   if (overflow_) return;
