@@ -102,6 +102,11 @@ static inline int ToFixed(double v, Quality q) {
   return RoundToInt(v * kSub);
 }
 
+void Rasterizer::AddEdge(bool inside, float x0, float y0, float x1, float y1) {
+  if (!inside) return AddLine(x0, y0, x1, y1);
+  if (!overflow_) AddFixedLine(ToFixed(x0, quality_), ToFixed(y0, quality_), ToFixed(x1, quality_), ToFixed(y1, quality_));
+}
+
 void Rasterizer::AddPath(const Path& path, float tolerance) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
@@ -116,14 +121,7 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
   // A path wholly inside the area (the usual case) needs no clipping: its
   // edges go straight to the fixed-point walk, as AddLine would send them.
   const bool inside = finite && x0 >= float(left_) && x1 <= float(right_) && y0 >= float(top_) && y1 <= float(bottom_);
-  const Quality qual = quality_;
-  auto line = [&](float ax, float ay, float bx, float by) {
-    if (inside) {
-      if (!overflow_) AddFixedLine(ToFixed(ax, qual), ToFixed(ay, qual), ToFixed(bx, qual), ToFixed(by, qual));
-    } else {
-      AddLine(ax, ay, bx, by);
-    }
-  };
+  auto line = [this, inside](float ax, float ay, float bx, float by) { AddEdge(inside, ax, ay, bx, by); };
   if (count_ == 0 && !dense_ && denseLimit_ > 0 && !pts.empty()) {
     if (!finite) x1 = x0 - 1;  // such paths take the cells
     double bl = std::max<double>(left_, std::floor(x0)), bt = std::max<double>(top_, std::floor(y0));
