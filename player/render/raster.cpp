@@ -279,14 +279,10 @@ void Rasterizer::AddCell(int x, int y, int cover, int area) {
 }
 
 // Floor division for a positive divisor.
-template <class T>
-static inline T FloorDiv(T a, T d) { return a >= 0 ? a / d : -((-a + d - 1) / d); }
-
-// y at each cell boundary the piece (xa, ya) to (xb, yb) of one row crosses,
-// rounded half up, stepped in integers (no floating point per cell: dear on
-// the x87 unit). add(col, cover, area) for each cell from xa's to xb's. A
-// piece ending exactly on a cell's left side belongs to the cell before;
-// moving left, a point on the boundary is at the right side of the next.
+// y at each cell boundary the piece (xa, ya) to (xb, yb) of one row
+// crosses; add(col, cover, area) for each cell from xa's to xb's. A piece
+// ending exactly on a cell's left side belongs to the cell before; moving
+// left, a point on the boundary is at the right side of the next.
 template <class Add>
 static inline void WalkPiece(int xa, int ya, int xb, int yb, Add&& add) {
   const int ca = xa >> 8, cb = xb >> 8;
@@ -295,33 +291,20 @@ static inline void WalkPiece(int xa, int ya, int xb, int yb, Add&& add) {
     add(ca, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
     return;
   }
-  // ny = ya + round(dy * u / adx), u the distance along x from xa: the
-  // numerator 2 dy u + adx over 2 adx, kept as quotient and remainder.
-  const int dy = yb - ya, step = xb > xa ? 1 : -1;
-  const int adx = (xb - xa) * step, den = 2 * adx;
+  const double slope = double(yb - ya) / double(xb - xa);
+  const int step = xb > xa ? 1 : -1;
   int col = ca, px = xa, py = ya;
-  const int u1 = step > 0 ? (ca + 1) * kSub - xa : xa - ca * kSub;
-  const int num1 = 2 * dy * u1 + adx, inc = 2 * kSub * dy;  // |dy| <= 256: no overflow
-  int q = FloorDiv(num1, den), r = num1 - q * den;
-  int qi = 0, ri = 0;  // the step per cell, needed past two cells only
-  if ((cb - ca) * step > 1) {
-    qi = FloorDiv(inc, den);
-    ri = inc - qi * den;
-  }
-  int nx = step > 0 ? (ca + 1) * kSub : ca * kSub;
   while (true) {
-    const bool last = step > 0 ? xb <= nx : xb >= nx;
-    const int ex = last ? xb : nx, ey = last ? yb : ya + q;
+    const int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
+    const bool last = step > 0 ? xb <= boundary : xb >= boundary;
+    const int nx = last ? xb : boundary;
+    const int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
     const int base = col * kSub;
-    add(col, ey - py, (ey - py) * ((px - base) + (ex - base)));
+    add(col, ny - py, (ny - py) * ((px - base) + (nx - base)));
     if (last) return;
-    px = ex;
-    py = ey;
+    px = nx;
+    py = ny;
     col += step;
-    nx += step * kSub;
-    q += qi;
-    r += ri;
-    if (r >= den) r -= den, ++q;
   }
 }
 
@@ -359,45 +342,26 @@ void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
   WalkPiece(xa, ya, xb, yb, [this, row](int col, int cover, int area) { AddCell(col, row, cover, area); });
 }
 
-// x at each row boundary, rounded half up, stepped in integers as above.
 void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
   if (y0 == y1) return;
-  const bool down = y1 > y0;
-  const int ya = down ? y0 : y1, yb = down ? y1 : y0;
-  const int xa = down ? x0 : x1, xb = down ? x1 : x0;  // x at ya, at yb
+  const int ya = std::min(y0, y1), yb = std::max(y0, y1);
   const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
   if (r0 == r1) {  // within one row (most edges of flattened curves)
     AddRowPiece(r0, x0, y0, x1, y1);
     return;
   }
-  const int dy = yb - ya, d = 2 * dy, t1 = (r0 + 1) * kSub - ya;
-  const int64_t dx = int64_t(xb) - xa;
-  int q, r, qi = 0, ri = 0;
-  if (dx > -(1 << 20) && dx < (1 << 20) && dy < (1 << 22)) {  // 32 bits suffice (the usual case)
-    const int num1 = 2 * int(dx) * t1 + dy, inc = 2 * kSub * int(dx);
-    q = FloorDiv(num1, d), r = num1 - q * d;
-    if (r1 - r0 > 1) qi = FloorDiv(inc, d), ri = inc - qi * d;
-  } else {
-    const int64_t num1 = 2 * dx * t1 + dy, inc = 2 * kSub * dx;
-    const int64_t q1 = FloorDiv(num1, int64_t(d)), qi1 = FloorDiv(inc, int64_t(d));
-    q = int(q1), r = int(num1 - q1 * d);
-    if (r1 - r0 > 1) qi = int(qi1), ri = int(inc - qi1 * d);
-  }
-  int px = xa, py = ya;
+  const bool down = y1 > y0;
+  const double slope = double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
+  int px = down ? x0 : x1, py = ya;  // the upper end
   for (int row = r0; row <= r1; ++row) {
-    const int ny = row == r1 ? yb : (row + 1) * kSub;
-    const int nx = row == r1 ? xb : xa + q;
+    const int ny = std::min(yb, (row + 1) * kSub);
+    const int nx = ny == yb ? (down ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
     if (down)
       AddRowPiece(row, px, py, nx, ny);
     else
       AddRowPiece(row, nx, ny, px, py);  // upward: the same piece walked the other way
     px = nx;
     py = ny;
-    if (row + 1 < r1) {  // only then is the step at most dx (dy over 256)
-      q += qi;
-      r += ri;
-      if (r >= d) r -= d, ++q;
-    }
   }
 }
 
