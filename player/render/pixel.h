@@ -39,8 +39,10 @@ inline int RoundToInt(double v) {
 #if defined(__SSE2_MATH__) || defined(__x86_64__)
   return _mm_cvtsd_si32(_mm_set_sd(v));
 #elif defined(__i386__) && defined(__GNUC__)
-  int32_t i;  // the x87 unit's own store, in its default mode (to nearest, halves to even)
-  __asm__("fistpl %0" : "=m"(i) : "t"(v) : "st");
+  // The x87 unit's own store, in its default mode (to nearest, halves to
+  // even), of v as a double in memory (rounded from the unit's wider format).
+  int32_t i;
+  __asm__("fldl %1\n\tfistpl %0" : "=m"(i) : "m"(v));
   return i;
 #else
   return int(std::lrint(v));
