@@ -100,6 +100,30 @@ struct Canvas::State {
   const Pixel* lut = nullptr;  // the current fill's table
   const detail::SpanKernels* kernels = &detail::Kernels();
   Stats stats;
+  // Buffers of popped layers and masks, for the next ones: a movie pushes
+  // the same layers and masks every frame.
+  static constexpr size_t kPooled = 4;
+  std::vector<std::vector<Pixel>> pixelPool;
+  std::vector<std::vector<uint8_t>> coverPool;
+  template <class T>
+  static void Take(std::vector<std::vector<T>>* pool, std::vector<T>* v, size_t n) {
+    if (!pool->empty()) {
+      v->swap(pool->back());
+      pool->pop_back();
+    }
+    v->assign(n, T(0));
+  }
+  template <class T>
+  static void Give(std::vector<std::vector<T>>* pool, std::vector<T>* v) {
+    if (v->capacity() == 0) return;
+    if (pool->size() < kPooled) pool->emplace_back();
+    // Keeps the largest buffers: a small one never evicts a larger one.
+    std::vector<T>* slot = &pool->back();
+    for (auto& b : *pool)
+      if (b.capacity() < slot->capacity()) slot = &b;
+    if (slot->capacity() <= v->capacity()) slot->swap(*v);
+    v->clear();
+  }
 
   bool Reserve(size_t bytes) {
     if (bytes > limits.maxBytes || stats.bytesInUse > limits.maxBytes - bytes) return false;
@@ -136,6 +160,12 @@ void Canvas::SetLimits(const Limits& limits) { s_->limits = limits; }
 
 bool Canvas::Reset(int width, int height, Pixel clear) {
   State& s = *s_;
+  // The surface's buffer is kept for the next one (a player resets every
+  // frame: no new allocation and no fresh pages each time).
+  std::vector<Pixel> keep;
+  if (!s.targets.empty()) keep.swap(s.targets[0].px);
+  for (size_t i = 1; i < s.targets.size(); ++i) State::Give(&s.pixelPool, &s.targets[i].px);
+  for (Mask& m : s.masks) State::Give(&s.coverPool, &m.cov);
   s.targets.clear();
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
@@ -147,7 +177,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   Target t;
   t.rect = Rect{0, 0, width, height};
   t.bytes = bytes;
-  t.px.assign(size_t(width) * height, clear);
+  keep.assign(size_t(width) * height, clear);
+  t.px.swap(keep);
   s.targets.push_back(std::move(t));
   s.clip = s.targets[0].rect;
   return true;
@@ -365,8 +396,11 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   raster.Reset(area.l, area.t, area.r, area.b, quality);
   raster.SetCellLimit(limits.maxCells);
   raster.SetDenseLimit(limits.denseArea);
+  raster.SetMergeRuns(!building && paint.kind != PaintKind::kSolid);
   raster.AddPath(path);
   stats.scratchBytes = raster.ScratchBytes() + luts.capacity() * sizeof(LutEntry);
+  for (const auto& b : pixelPool) stats.scratchBytes += b.capacity() * sizeof(Pixel);
+  for (const auto& b : coverPool) stats.scratchBytes += b.capacity();
   if (raster.Overflowed()) ++stats.refused;
   if (raster.Empty()) return;
 
@@ -426,6 +460,20 @@ void Canvas::Fill(const Path& path, FillRule rule, const Paint& paint) { s_->Dra
 
 void Canvas::DrawStroke(const Path& path, const Stroke& stroke, const Paint& paint) {
   State& s = *s_;
+  if (s.targets.empty() || path.Empty()) return;
+  // A stroke wholly outside what can be drawn is not outlined at all: its
+  // reach past the path's points is at most half the width times the miter
+  // limit (or the diagonal of a square cap).
+  const Mask* building = s.Building();
+  const Rect r = building ? building->rect : s.DrawRect(int(s.targets.size()) - 1);
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  for (const Point& p : path.points()) {
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  const float reach = std::max(stroke.width, 1.f) * 0.5f * std::max(stroke.miterLimit, 1.5f) + 1;
+  if (x1 + reach < float(r.l) || x0 - reach > float(r.r) || y1 + reach < float(r.t) || y0 - reach > float(r.b))
+    return;  // NaN comparisons are false: such paths go on
   s.strokeArea.Clear();
   StrokeToPath(path, stroke, &s.strokeArea);
   s.Draw(s.strokeArea, FillRule::kNonZero, paint);
@@ -458,7 +506,7 @@ bool Canvas::PushLayer(const LayerOptions& options) {
   }
   t.rect = r;
   t.bytes = bytes;
-  t.px.assign(size_t(r.W()) * r.H(), 0);
+  State::Take(&s.pixelPool, &t.px, size_t(r.W()) * r.H());
   s.targets.push_back(std::move(t));
   return true;
 }
@@ -474,10 +522,16 @@ void Canvas::PopLayer() {
   const int level = int(s.targets.size()) - 1;
   while (!s.masks.empty() && s.masks.back().level >= level) {
     s.Release(s.masks.back().bytes);
+    State::Give(&s.coverPool, &s.masks.back().cov);
     s.masks.pop_back();
   }
   Target layer = std::move(s.targets.back());
   s.targets.pop_back();
+  struct Recycle {  // the layer's buffer goes back to the pool on every way out
+    State& s;
+    std::vector<Pixel>& px;
+    ~Recycle() { State::Give(&s.pixelPool, &px); }
+  } recycle{s, layer.px};
   s.Release(layer.bytes);
   if (layer.dead || layer.rect.Empty()) return;
   const int w = layer.rect.W(), h = layer.rect.H();
@@ -524,7 +578,7 @@ bool Canvas::BeginMask(int left, int top, int right, int bottom) {
     return false;
   }
   m.bytes = bytes;
-  m.cov.assign(bytes, 0);
+  State::Take(&s.coverPool, &m.cov, bytes);
   s.masks.push_back(std::move(m));
   return true;
 }
@@ -565,15 +619,15 @@ void Canvas::PopMask() {
   }
   if (s.masks.empty()) return;
   s.Release(s.masks.back().bytes);
+  State::Give(&s.coverPool, &s.masks.back().cov);
   s.masks.pop_back();
 }
 
 void WriteRgb(const Pixel* src, int width, int height, int srcStride, uint32_t* out, size_t strideBytes) {
-  for (int y = 0; y < height; ++y) {
-    const Pixel* s = src + size_t(y) * srcStride;
-    uint32_t* d = reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * strideBytes);
-    for (int x = 0; x < width; ++x) d[x] = s[x] & 0x00FFFFFF;
-  }
+  const detail::SpanKernels& k = detail::Kernels();
+  for (int y = 0; y < height; ++y)
+    k.rgb(src + size_t(y) * srcStride, reinterpret_cast<uint32_t*>(reinterpret_cast<uint8_t*>(out) + y * strideBytes),
+          width);
 }
 
 void Canvas::WriteRgb(uint32_t* out, size_t strideBytes) const {

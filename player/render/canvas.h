@@ -82,7 +82,7 @@ struct Limits {
 struct Stats {
   size_t bytesInUse = 0, peakBytes = 0;
   int refused = 0;  // layers, masks or fills refused since Reset
-  size_t scratchBytes = 0;  // the rasterizer's buffers kept for reuse
+  size_t scratchBytes = 0;  // buffers kept for reuse (the rasterizer's, colour tables, popped layers and masks)
 };
 
 class Canvas {

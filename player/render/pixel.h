@@ -34,16 +34,15 @@ inline Pixel Lerp(Pixel a, Pixel b, uint32_t w) {
 
 // Rounds v (|v| < 2^31) to the nearest integer, halves to even, without a
 // change of the FPU's rounding mode (an i686 x87 build pays dearly for
-// every float-to-int conversion otherwise): adding 1.5 * 2^52 leaves the
-// integer in the low bits of the double.
+// every truncating float-to-int conversion otherwise).
 inline int RoundToInt(double v) {
 #if defined(__SSE2_MATH__) || defined(__x86_64__)
   return _mm_cvtsd_si32(_mm_set_sd(v));
-#elif defined(__i386__)
-  volatile double t = v + 6755399441055744.0;  // volatile: rounded to a double, not kept wider
-  double r = t;
+#elif defined(__i386__) && defined(__GNUC__)
+  // The x87 unit's own store, in its default mode (to nearest, halves to
+  // even), of v as a double in memory (rounded from the unit's wider format).
   int32_t i;
-  std::memcpy(&i, &r, sizeof i);  // little-endian: the low word
+  __asm__("fldl %1\n\tfistpl %0" : "=m"(i) : "m"(v));
   return i;
 #else
   return int(std::lrint(v));

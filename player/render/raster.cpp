@@ -96,18 +96,33 @@ void Rasterizer::ClearDense() {
   denseMaxRow_ = -1;
 }
 
+// v is clipped to the area already, so it fits.
+static inline int ToFixed(double v, Quality q) {
+  if (q == Quality::kMedium) return RoundToInt(v * 4) * (kSub / 4);
+  return RoundToInt(v * kSub);
+}
+
+void Rasterizer::AddEdge(bool inside, float x0, float y0, float x1, float y1) {
+  if (!inside) return AddLine(x0, y0, x1, y1);
+  if (!overflow_) AddFixedLine(ToFixed(x0, quality_), ToFixed(y0, quality_), ToFixed(x1, quality_), ToFixed(y1, quality_));
+}
+
 void Rasterizer::AddPath(const Path& path, float tolerance) {
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
+  // The box of the points (curves stay inside their control points).
+  float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+  bool finite = true;
+  for (const Point& p : pts) {
+    finite = finite && std::fabs(p.x) < 1e30f && std::fabs(p.y) < 1e30f;  // false for NaN too
+    x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+    x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+  }
+  // A path wholly inside the area (the usual case) needs no clipping: its
+  // edges go straight to the fixed-point walk, as AddLine would send them.
+  const bool inside = finite && x0 >= float(left_) && x1 <= float(right_) && y0 >= float(top_) && y1 <= float(bottom_);
+  auto line = [this, inside](float ax, float ay, float bx, float by) { AddEdge(inside, ax, ay, bx, by); };
   if (count_ == 0 && !dense_ && denseLimit_ > 0 && !pts.empty()) {
-    // The box of the points (curves stay inside their control points), within the area.
-    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
-    bool finite = true;
-    for (const Point& p : pts) {
-      finite = finite && std::fabs(p.x) < 1e30f && std::fabs(p.y) < 1e30f;  // false for NaN too
-      x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
-      x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
-    }
     if (!finite) x1 = x0 - 1;  // such paths take the cells
     double bl = std::max<double>(left_, std::floor(x0)), bt = std::max<double>(top_, std::floor(y0));
     double br = std::min<double>(right_, std::floor(x1) + 1), bb = std::min<double>(bottom_, std::floor(y1) + 1);
@@ -132,13 +147,13 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
   for (Path::Verb v : verbs) {
     switch (v) {
       case Path::kMove:
-        if (open) AddLine(last.x, last.y, start.x, start.y);
+        if (open) line(last.x, last.y, start.x, start.y);
         start = last = pts[pi++];
         open = true;
         break;
       case Path::kLine: {
         Point p = pts[pi++];
-        AddLine(last.x, last.y, p.x, p.y);
+        line(last.x, last.y, p.x, p.y);
         last = p;
         break;
       }
@@ -152,27 +167,22 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
           Point q = i == n ? p
                            : Point{u * u * last.x + 2 * u * t * c.x + t * t * p.x,
                                    u * u * last.y + 2 * u * t * c.y + t * t * p.y};
-          AddLine(prev.x, prev.y, q.x, q.y);
+          line(prev.x, prev.y, q.x, q.y);
           prev = q;
         }
         last = p;
         break;
       }
       case Path::kClose:
-        if (open) AddLine(last.x, last.y, start.x, start.y);
+        if (open) line(last.x, last.y, start.x, start.y);
         last = start;
         open = false;
         break;
     }
   }
-  if (open) AddLine(last.x, last.y, start.x, start.y);
+  if (open) line(last.x, last.y, start.x, start.y);
 }
 
-// v is clipped to the area already, so it fits.
-static inline int ToFixed(double v, Quality q) {
-  if (q == Quality::kMedium) return RoundToInt(v * 4) * (kSub / 4);
-  return RoundToInt(v * kSub);
-}
 
 void Rasterizer::AddLine(double x0, double y0, double x1, double y1) {
   if (overflow_) return;
@@ -268,15 +278,45 @@ void Rasterizer::AddCell(int x, int y, int cover, int area) {
   if (y > maxRow_) maxRow_ = y;
 }
 
+// Floor division for a positive divisor.
+// y at each cell boundary the piece (xa, ya) to (xb, yb) of one row
+// crosses; add(col, cover, area) for each cell from xa's to xb's. A piece
+// ending exactly on a cell's left side belongs to the cell before; moving
+// left, a point on the boundary is at the right side of the next.
+template <class Add>
+static inline void WalkPiece(int xa, int ya, int xb, int yb, Add&& add) {
+  const int ca = xa >> 8, cb = xb >> 8;
+  if (ca == cb) {
+    const int base = ca * kSub;
+    add(ca, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
+    return;
+  }
+  const double slope = double(yb - ya) / double(xb - xa);
+  const int step = xb > xa ? 1 : -1;
+  int col = ca, px = xa, py = ya;
+  while (true) {
+    const int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
+    const bool last = step > 0 ? xb <= boundary : xb >= boundary;
+    const int nx = last ? xb : boundary;
+    const int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
+    const int base = col * kSub;
+    add(col, ny - py, (ny - py) * ((px - base) + (nx - base)));
+    if (last) return;
+    px = nx;
+    py = ny;
+    col += step;
+  }
+}
+
 // One edge piece within a row: (xa, ya) to (xb, yb), y in row's range, the
 // height signed by the edge's direction already in ya, yb order.
 void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
-  int ca = xa >> 8, cb = xb >> 8;
   if (dense_) {
     // Straight into the accumulator when the whole piece is inside the box
     // (the usual case): the bounds, the cell count and the touched range
     // are then settled once for the piece, not per cell.
     const int ry = row - boxY_;
+    const int ca = xa >> 8, cb = xb >> 8;
     const int c0 = std::min(ca, cb) - boxX_, c1 = std::max(ca, cb) - boxX_;
     if (ry >= 0 && ry < boxH_ && c0 >= 0 && c1 <= boxW_) {
       count_ += size_t(c1 - c0 + 1);
@@ -291,70 +331,32 @@ void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
       if (ry < denseMinRow_) denseMinRow_ = ry;
       if (ry > denseMaxRow_) denseMaxRow_ = ry;
       int32_t* acc = acc_.data() + size_t(ry) * size_t(boxW_ + 2) - boxX_;
-      auto add = [acc](int col, int cover, int area) {
+      WalkPiece(xa, ya, xb, yb, [acc](int col, int cover, int area) {
         // Wrapping sums: a hostile pile of edges garbles, never overflows.
         acc[col] = int32_t(uint32_t(acc[col]) + uint32_t(cover) * (2 * kSub) - uint32_t(area));
         acc[col + 1] = int32_t(uint32_t(acc[col + 1]) + uint32_t(area));
-      };
-      if (ca == cb) {
-        const int base = ca * kSub;
-        add(ca, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
-        return;
-      }
-      const double slope = double(yb - ya) / double(xb - xa);
-      const int step = xb > xa ? 1 : -1;
-      int col = ca, px = xa, py = ya;
-      while (true) {
-        const int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
-        const bool last = step > 0 ? xb <= boundary : xb >= boundary;
-        const int nx = last ? xb : boundary;
-        const int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
-        const int base = col * kSub;
-        add(col, ny - py, (ny - py) * ((px - base) + (nx - base)));
-        if (last) return;
-        px = nx;
-        py = ny;
-        col += step;
-      }
+      });
+      return;
     }
   }
-  // A piece ending exactly on a cell's left side belongs to the cell before.
-  if (ca == cb) {
-    int base = ca * kSub;
-    AddCell(ca, row, yb - ya, (yb - ya) * ((xa - base) + (xb - base)));
-    return;
-  }
-  const double slope = double(yb - ya) / double(xb - xa);
-  int step = xb > xa ? 1 : -1;
-  int col = ca, px = xa, py = ya;
-  while (true) {
-    int boundary = step > 0 ? (col + 1) * kSub : col * kSub;
-    bool last = step > 0 ? xb <= boundary : xb >= boundary;
-    int nx = last ? xb : boundary;
-    int ny = last ? yb : ya + RoundToInt(double(nx - xa) * slope);
-    int base = col * kSub;
-    AddCell(col, row, ny - py, (ny - py) * ((px - base) + (nx - base)));
-    if (last) break;
-    px = nx;
-    py = ny;
-    col += step;
-    // Moving left, a point on the boundary is at the right side (x = 256) of the next cell.
-  }
+  WalkPiece(xa, ya, xb, yb, [this, row](int col, int cover, int area) { AddCell(col, row, cover, area); });
 }
 
 void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
   if (y0 == y1) return;
-  const int64_t dy = int64_t(y1) - y0;
-  const double slope = double(int64_t(x1) - x0) / double(dy);
-  int sign = dy > 0 ? 1 : -1;
-  int ya = std::min(y0, y1), yb = std::max(y0, y1);
-  int xa = dy > 0 ? x0 : x1;  // x at ya
-  int r0 = ya >> 8, r1 = (yb - 1) >> 8;
-  int px = xa, py = ya;
+  const int ya = std::min(y0, y1), yb = std::max(y0, y1);
+  const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
+  if (r0 == r1) {  // within one row (most edges of flattened curves)
+    AddRowPiece(r0, x0, y0, x1, y1);
+    return;
+  }
+  const bool down = y1 > y0;
+  const double slope = double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
+  int px = down ? x0 : x1, py = ya;  // the upper end
   for (int row = r0; row <= r1; ++row) {
-    int ny = std::min(yb, (row + 1) * kSub);
-    int nx = ny == yb ? (dy > 0 ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
-    if (sign > 0)
+    const int ny = std::min(yb, (row + 1) * kSub);
+    const int nx = ny == yb ? (down ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
+    if (down)
       AddRowPiece(row, px, py, nx, ny);
     else
       AddRowPiece(row, nx, ny, px, py);  // upward: the same piece walked the other way

@@ -32,6 +32,9 @@ class Rasterizer {
   // Paths whose box (within the area) has at most this many pixels use the
   // dense accumulator (4 bytes a pixel, kept for reuse); 0 = never.
   void SetDenseLimit(size_t pixels) { denseLimit_ = pixels; }
+  // Whether constant runs shorter than 64 pixels join the runs of per-pixel
+  // coverage around them (fewer, longer runs: for paints that cost per call).
+  void SetMergeRuns(bool merge) { mergeRuns_ = merge; }
   // Bytes held for reuse between paths.
   size_t ScratchBytes() const;
   // Adds every subpath of path, each closed, curves flattened to tolerance.
@@ -54,12 +57,12 @@ class Rasterizer {
     int x, y, cover, area;
   };
   void AddFixedLine(int x0, int y0, int x1, int y1);
+  void AddEdge(bool inside, float x0, float y0, float x1, float y1);  // inside the area: no clipping
   void AddRowPiece(int row, int xa, int ya, int xb, int yb);
   void AddCell(int x, int y, int cover, int area);
   void SortRows();
   void ClearDense();
   int Alpha(int64_t v, FillRule rule) const;
-  int Alpha32(uint32_t v, FillRule rule) const;
   template <class Sink, class Prefetch>
   void SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch);
 
@@ -77,6 +80,7 @@ class Rasterizer {
   // (boxX_, boxY_); per row the range of indexes touched, or max < 0.
   size_t denseLimit_ = size_t(1) << 21;
   bool dense_ = false;
+  bool mergeRuns_ = false;
   int boxX_ = 0, boxY_ = 0, boxW_ = 0, boxH_ = 0;
   std::vector<int32_t> acc_;
   std::vector<int> touchMin_, touchMax_;
@@ -102,8 +106,9 @@ inline int Rasterizer::Alpha(int64_t v, FillRule rule) const {
 
 // As Alpha, for a sum kept in 32 bits (wrapping, as the dense sums are):
 // the same result while fewer than 16384 windings pile up, and cheaper on
-// 32-bit processors.
-inline int Rasterizer::Alpha32(uint32_t u, FillRule rule) const {
+// 32-bit processors. The quality is passed in, not read from the object:
+// the sweep's byte stores would make the compiler read it again each time.
+inline int Alpha32(uint32_t u, FillRule rule, Quality quality) {
   constexpr uint32_t kFull = uint32_t(2) * kSub * kSub;
   uint32_t v;
   if (rule == FillRule::kNonZero) {
@@ -115,7 +120,7 @@ inline int Rasterizer::Alpha32(uint32_t u, FillRule rule) const {
     if (v > kFull) v = 2 * kFull - v;
   }
   const int c = int(v >> 9);  // 0..256
-  switch (quality_) {
+  switch (quality) {
     case Quality::kLow: return c >= 128 ? 255 : 0;
     case Quality::kMedium: return ((c + 8) >> 4) * 255 / 16;
     default: return (c * 255 + 128) >> 8;
@@ -129,9 +134,11 @@ void Rasterizer::Sweep(FillRule rule, Sink&& sink) {
 
 template <class Sink, class Prefetch>
 void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
+  const Quality quality = quality_;  // locals: the byte stores below would make them be read again
+  const int bx = boxX_, mergeBelow = mergeRuns_ ? 64 : 8;
   constexpr int kAhead = 4;
   const int stride = boxW_ + 2;
-  if (int(alpha_.size()) < boxW_) alpha_.resize(size_t(boxW_));
+  if (alpha_.size() < size_t(boxW_) + 8) alpha_.resize(size_t(boxW_) + 8);
   uint8_t* buf = alpha_.data();
   for (int ry = denseMinRow_; ry <= denseMaxRow_; ++ry) {
     if (ry + kAhead <= denseMaxRow_ && touchMax_[size_t(ry + kAhead)] >= 0)
@@ -147,7 +154,7 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
     int pend = -1;  // start of a pending run of per-pixel coverage
     auto flush = [&](int upTo) {
       if (pend >= 0) {
-        sink(y, boxX_ + pend, boxX_ + upTo, buf + pend, 0);
+        sink(y, bx + pend, bx + upTo, buf + pend, 0);
         pend = -1;
       }
     };
@@ -160,15 +167,19 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
         z += 8;
       while (z + 4 <= end && (a[z] | a[z + 1] | a[z + 2] | a[z + 3]) == 0) z += 4;
       while (z < end && a[z] == 0) ++z;
-      const int al = Alpha32(sum, rule);
+      const int al = Alpha32(sum, rule, quality);
       if (al == 0) {
         flush(x);
-      } else if (z - x >= 8) {
+      } else if (z - x >= mergeBelow) {
         flush(x);
-        sink(y, boxX_ + x, boxX_ + z, static_cast<const uint8_t*>(nullptr), al);
-      } else {
+        sink(y, bx + x, bx + z, static_cast<const uint8_t*>(nullptr), al);
+      } else if (z - x > 8) {  // merged into the run of per-pixel coverage
         if (pend < 0) pend = x;
         std::memset(buf + x, al, size_t(z - x));
+      } else {
+        if (pend < 0) pend = x;
+        const uint64_t eight = 0x0101010101010101ull * uint32_t(al);
+        std::memcpy(buf + x, &eight, 8);  // fewer than 8: one store (the buffer has room past the box)
       }
       x = z;
     }

@@ -31,6 +31,8 @@ struct SpanKernels {
   void (*blendSolid)(Pixel* d, Pixel solid, const uint8_t* a, int n);
   // d[i] = solid over d[i] (solid not opaque).
   void (*fillSolid)(Pixel* d, Pixel solid, int n);
+  // d[i] = s[i] as 0x00RRGGBB (over black: the premultiplied colour).
+  void (*rgb)(const Pixel* s, uint32_t* d, int n);
 };
 
 // The kernels for this processor.

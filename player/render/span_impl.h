@@ -276,4 +276,14 @@ static void FillSolid(Pixel* d, Pixel solid, int n) {
   for (; i < n; ++i) d[i] = solid + Scale1(d[i], keep);
 }
 
-static const SpanKernels kKernels = {GradientSpan, Blend, BlendSolid, FillSolid};
+static void RgbRow(const Pixel* s, uint32_t* d, int n) {
+  int i = 0;
+#if defined(SPAN_SSE2)
+  const __m128i rgb = _mm_set1_epi32(0x00FFFFFF);
+  for (; i + 4 <= n; i += 4)
+    _mm_storeu_si128(reinterpret_cast<__m128i*>(d + i), _mm_and_si128(Load4(s + i), rgb));
+#endif
+  for (; i < n; ++i) d[i] = s[i] & 0x00FFFFFF;
+}
+
+static const SpanKernels kKernels = {GradientSpan, Blend, BlendSolid, FillSolid, RgbRow};

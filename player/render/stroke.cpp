@@ -46,19 +46,18 @@ void AddPolygon(Path* out, const Point* pts, int n) {
   out->Close();
 }
 
-// The arc of radius r about c from angle a0 through sweep radians, closed
-// through c (a wedge; with a sweep of pi, a half disc). The arc's inner
-// points sit out by half the tolerance so that its chords stay outside.
-void AddArc(Path* out, Point c, float r, double a0, double sweep, float tolerance) {
-  const double step = r <= tolerance ? 1.0 : 2 * std::acos(1 - tolerance / r);
-  int n = int(std::ceil(std::fabs(sweep) / std::max(step, 0.05)));
+// The arc of radius r about c from the unit direction (ux, uy) through
+// sweep radians, closed through c (a wedge; with a sweep of pi, a half
+// disc), in steps of at most step radians. The arc's inner points sit out
+// so that its chords stay outside it.
+void AddArc(Path* out, Point c, float r, double ux, double uy, double sweep, double step) {
+  int n = int(std::ceil(std::fabs(sweep) / step));
   n = n < 1 ? 1 : (n > 64 ? 64 : n);
-  const float rr = r / float(std::cos(sweep / n * 0.5));
+  const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
+  const float rr = r / float(std::sqrt((1 + cs) * 0.5));  // over the cosine of half a step
   Point pts[67];
   int k = 0;
   pts[k++] = c;
-  const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
-  double ux = std::cos(a0), uy = std::sin(a0);
   for (int i = 0; i <= n; ++i) {
     float rad = (i == 0 || i == n) ? r : rr;
     pts[k++] = {float(c.x + rad * ux), float(c.y + rad * uy)};
@@ -67,6 +66,12 @@ void AddArc(Path* out, Point c, float r, double a0, double sweep, float toleranc
     ux = nx;
   }
   AddPolygon(out, pts, k);
+}
+
+// The largest step along an arc of radius r whose chords stay within tolerance.
+double ArcStep(float r, float tolerance) {
+  const double step = r <= tolerance ? 1.0 : 2 * std::acos(1 - tolerance / r);
+  return std::max(step, 0.05);
 }
 
 Point Sub(Point a, Point b) { return {a.x - b.x, a.y - b.y}; }
@@ -80,9 +85,9 @@ Point Dir(Point a, Point b) {
   return len > 0 ? Mul(d, 1 / len) : Point{1, 0};
 }
 
-void AddCap(Path* out, Point p, Point dirOut, float hw, Cap cap, float tolerance) {
-  if (cap == Cap::kRound) {  // the half disc beyond the end
-    AddArc(out, p, hw, std::atan2(dirOut.x, -dirOut.y), -kPi, tolerance);
+void AddCap(Path* out, Point p, Point dirOut, float hw, Cap cap, double step) {
+  if (cap == Cap::kRound) {  // the half disc beyond the end, from the left side round
+    AddArc(out, p, hw, -dirOut.y, dirOut.x, -kPi, step);
   } else if (cap == Cap::kSquare) {
     Point n{-dirOut.y * hw, dirOut.x * hw};
     Point e = Mul(dirOut, hw);
@@ -92,7 +97,7 @@ void AddCap(Path* out, Point p, Point dirOut, float hw, Cap cap, float tolerance
 }
 
 void AddJoin(Path* out, Point p, Point d0, Point d1, float hw, Join join, float miterLimit,
-             float tolerance) {
+             double step) {
   float cross = d0.x * d1.y - d0.y * d1.x;
   float dot = d0.x * d1.x + d0.y * d1.y;
   if (std::fabs(cross) < 1e-6f && dot > 0) return;  // straight on
@@ -100,15 +105,16 @@ void AddJoin(Path* out, Point p, Point d0, Point d1, float hw, Join join, float 
   float s = cross > 0 ? -hw : hw;
   Point o0{-d0.y * s, d0.x * s}, o1{-d1.y * s, d1.x * s};
   if (join == Join::kRound) {  // the wedge of the disc between the two sides' ends
-    double a0 = std::atan2(o0.y, o0.x), a1 = std::atan2(o1.y, o1.x);
-    double sweep = a1 - a0;
-    if (sweep > kPi) sweep -= 2 * kPi;
-    if (sweep < -kPi) sweep += 2 * kPi;
-    // The arc bulges away from the corner (this also settles a turn right back).
-    const double mid = a0 + sweep / 2;
-    if (std::cos(mid) * (d0.x - d1.x) + std::sin(mid) * (d0.y - d1.y) < 0)
-      sweep = sweep > 0 ? sweep - 2 * kPi : sweep + 2 * kPi;
-    AddArc(out, p, hw, a0, sweep, tolerance);
+    // The short way from o0 to o1, then the long way if that bulges towards
+    // the corner instead of away from it (this also settles a turn right back).
+    const double ux = o0.x / hw, uy = o0.y / hw, vx = o1.x / hw, vy = o1.y / hw;
+    double sweep = std::atan2(ux * vy - uy * vx, ux * vx + uy * vy);
+    // The short arc's middle: along u + v, or a quarter turn from u when
+    // the two are opposite.
+    double mx = ux + vx, my = uy + vy;
+    if (mx * mx + my * my < 1e-12) mx = sweep > 0 ? -uy : uy, my = sweep > 0 ? ux : -ux;
+    if (mx * (d0.x - d1.x) + my * (d0.y - d1.y) < 0) sweep = sweep > 0 ? sweep - 2 * kPi : sweep + 2 * kPi;
+    AddArc(out, p, hw, ux, uy, sweep, step);
     return;
   }
   if (join == Join::kMiter) {
@@ -132,13 +138,13 @@ void AddJoin(Path* out, Point p, Point d0, Point d1, float hw, Join join, float 
 // band each (both sides offset, the inner one not folding over itself);
 // between runs, and at every sharp vertex, a join piece; caps at open ends.
 void StrokeSubpath(const std::vector<Vertex>& v, bool closed, const Stroke& st, float hw,
-                   float tolerance, Path* out, std::vector<Point>* band) {
+                   double step, Path* out, std::vector<Point>* band) {
   const int n = int(v.size());
   if (n == 0) return;
   if (n == 1) {  // a dot: its caps both ways
     if (st.startCap != Cap::kNone) {
-      AddCap(out, v[0].p, {1, 0}, hw, st.startCap, tolerance);
-      AddCap(out, v[0].p, {-1, 0}, hw, st.startCap, tolerance);
+      AddCap(out, v[0].p, {1, 0}, hw, st.startCap, step);
+      AddCap(out, v[0].p, {-1, 0}, hw, st.startCap, step);
     }
     return;
   }
@@ -185,7 +191,7 @@ void StrokeSubpath(const std::vector<Vertex>& v, bool closed, const Stroke& st, 
   auto join = [&](int j) {
     const int prev = (j - 1 + m) % m;
     Join kind = v[size_t(j)].corner ? st.join : Join::kBevel;
-    AddJoin(out, v[size_t(j)].p, d[size_t(prev)], d[size_t(j % m)], hw, kind, st.miterLimit, tolerance);
+    AddJoin(out, v[size_t(j)].p, d[size_t(prev)], d[size_t(j % m)], hw, kind, st.miterLimit, step);
   };
   int runStart = 0;
   for (int j = 1; j < m; ++j) {
@@ -198,8 +204,8 @@ void StrokeSubpath(const std::vector<Vertex>& v, bool closed, const Stroke& st, 
   if (closed) {
     join(0);
   } else {
-    AddCap(out, v[0].p, Dir(v[1].p, v[0].p), hw, st.startCap, tolerance);
-    AddCap(out, v[size_t(n - 1)].p, Dir(v[size_t(n - 2)].p, v[size_t(n - 1)].p), hw, st.endCap, tolerance);
+    AddCap(out, v[0].p, Dir(v[1].p, v[0].p), hw, st.startCap, step);
+    AddCap(out, v[size_t(n - 1)].p, Dir(v[size_t(n - 2)].p, v[size_t(n - 1)].p), hw, st.endCap, step);
   }
 }
 
@@ -209,6 +215,7 @@ void StrokeToPath(const Path& path, const Stroke& stroke, Path* out, float toler
   float w = stroke.width;
   if (!(w >= 1)) w = 1;  // hairline, also NaN
   const float hw = w / 2;
+  const double step = ArcStep(hw, tolerance);
   const auto& verbs = path.verbs();
   const auto& pts = path.points();
   std::vector<Vertex> v;
@@ -228,7 +235,7 @@ void StrokeToPath(const Path& path, const Stroke& stroke, Path* out, float toler
       const Point& b = v.back().p;
       if (std::fabs(a.x - b.x) < 1e-4f && std::fabs(a.y - b.y) < 1e-4f) v.pop_back();
     }
-    StrokeSubpath(v, closed && v.size() > 2, stroke, hw, tolerance, out, &band);
+    StrokeSubpath(v, closed && v.size() > 2, stroke, hw, step, out, &band);
     v.clear();
   };
   Point last{};

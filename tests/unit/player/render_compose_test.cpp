@@ -247,6 +247,47 @@ TEST(RenderCompose, BlurGlowAndDropShadow) {
   }
 }
 
+// Buffers of popped layers and masks, and the surface across resets, are
+// reused: each must start as a fresh one would (transparent layer, empty
+// mask, the reset's colour), whatever the last frame left in it.
+TEST(RenderCompose, ReusedBuffersStartClean) {
+  Canvas c;
+  const Pixel grey = Premultiply(Rgb(90, 90, 90));
+  for (int frame = 0; frame < 3; ++frame) {
+    ASSERT_TRUE(c.Reset(frame == 2 ? 10 : 12, 12, grey));  // a smaller surface in the last frame
+    EXPECT_EQ(At(c, 9, 9), grey) << frame;
+    // A layer left open at the reset, then an empty layer of the same size.
+    LayerOptions o;
+    if (frame == 0) {
+      ASSERT_TRUE(c.PushLayer(o));
+      c.Fill(Rect(0, 0, 10, 12), FillRule::kNonZero, Paint::Solid(Rgb(255, 0, 0)));
+      continue;
+    }
+    ASSERT_TRUE(c.PushLayer(o));
+    c.PopLayer();
+    EXPECT_EQ(At(c, 3, 3), grey) << frame;
+    // A full mask popped, then an empty one: nothing drawn through it.
+    ASSERT_TRUE(c.BeginMask());
+    c.Fill(Rect(0, 0, 10, 12), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 0)));
+    c.EndMask();
+    c.PopMask();
+    ASSERT_TRUE(c.BeginMask());
+    c.EndMask();
+    c.Fill(Rect(0, 0, 10, 12), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 255)));
+    c.PopMask();
+    EXPECT_EQ(At(c, 4, 4), grey) << frame;
+    // A layer with content, popped, then one with content on the left only.
+    ASSERT_TRUE(c.PushLayer(o));
+    c.Fill(Rect(0, 0, 10, 12), FillRule::kNonZero, Paint::Solid(Rgb(0, 255, 0)));
+    c.PopLayer();
+    ASSERT_TRUE(c.PushLayer(o));
+    c.Fill(Rect(0, 0, 2, 12), FillRule::kNonZero, Paint::Solid(Rgb(255, 255, 255)));
+    c.PopLayer();
+    EXPECT_EQ(At(c, 1, 1), Premultiply(Rgb(255, 255, 255))) << frame;
+    EXPECT_EQ(At(c, 5, 5), Premultiply(Rgb(0, 255, 0))) << frame;
+  }
+}
+
 TEST(RenderCompose, RefusalsOverTheLimits) {
   Canvas c;
   Limits lim;

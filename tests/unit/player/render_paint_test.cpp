@@ -61,6 +61,40 @@ TEST(RenderPaint, LinearGradientStopsAndSpreads) {
   }
 }
 
+// A row of a shape is painted in runs that start at its edges; a pixel's
+// colour must not depend on where its run starts (beyond a table step). Inside a diamond (its rows
+// start at every x, edge pixels joining the interior's run) every fully
+// covered pixel matches the same gradient over the whole canvas.
+TEST(RenderPaint, GradientColourIndependentOfWhereRunsStart) {
+  const GradientKind kinds[] = {GradientKind::kLinear, GradientKind::kRadial, GradientKind::kFocal};
+  for (GradientKind kind : kinds) {
+    Gradient g = ThreeStops(Spread::kReflect);
+    g.kind = kind;
+    g.focal = 0.5f;
+    g.matrix.a = 40.f / 32768, g.matrix.b = 9.f / 32768, g.matrix.c = -9.f / 32768, g.matrix.d = 40.f / 32768;
+    g.matrix.tx = 61.3f, g.matrix.ty = 30.7f;
+    Canvas whole, diamond;
+    ASSERT_TRUE(whole.Reset(128, 64, 0));
+    ASSERT_TRUE(diamond.Reset(128, 64, 0));
+    whole.Fill(Rect(0, 0, 128, 64), FillRule::kNonZero, Paint::Of(g));
+    Path d;
+    d.MoveTo(64, 0.3f), d.LineTo(127.6f, 32), d.LineTo(64, 63.7f), d.LineTo(0.4f, 32), d.Close();
+    diamond.Fill(d, FillRule::kNonZero, Paint::Of(g));
+    int inside = 0;
+    for (int y = 0; y < 64; ++y)
+      for (int x = 0; x < 128; ++x) {
+        const Pixel p = At(diamond, x, y);
+        if (A(p) != 255) continue;
+        ++inside;
+        // Stepping along a run may round to the next colour table entry (2 levels here).
+        const Pixel q = At(whole, x, y);
+        ASSERT_LE(std::abs(R(p) - R(q)) + std::abs(G(p) - G(q)) + std::abs(B(p) - B(q)), 4)
+            << int(kind) << " at " << x << "," << y;
+      }
+    EXPECT_GT(inside, 3000) << int(kind);
+  }
+}
+
 TEST(RenderPaint, RadialAndFocalRatios) {
   // Centre at the middle of pixel (32,32), radius 32; black at 0, white at 255.
   Gradient g;
@@ -259,6 +293,12 @@ TEST(RenderPaint, Sse2SpanKernelsAgreeWithPortable) {
     p.fillSolid(d1.data(), (src[0] >> 1) & 0x7F7F7F7F, n);
     v->fillSolid(d2.data(), (src[0] >> 1) & 0x7F7F7F7F, n);
     ASSERT_EQ(d1, d2) << "translucent solid";
+    std::vector<uint32_t> rgb1(size_t(n) + 1, 0xA5A5A5A5u), rgb2 = rgb1;
+    p.rgb(src.data(), rgb1.data(), n);
+    v->rgb(src.data(), rgb2.data(), n);
+    ASSERT_EQ(rgb1, rgb2) << "rgb rows";
+    ASSERT_EQ(rgb1[size_t(n)], 0xA5A5A5A5u) << "past the row";
+    if (n) ASSERT_EQ(rgb1[0], src[0] & 0x00FFFFFF);
   }
   Pixel lut[256];
   for (int i = 0; i < 256; ++i) lut[i] = Pixel(i);  // colour = table index

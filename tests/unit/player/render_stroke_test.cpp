@@ -58,6 +58,43 @@ TEST(RenderStroke, CapsAtTheEndsOfAnOpenLine) {
   EXPECT_LT(a, 255);
 }
 
+// Every point of these paths is left of the canvas; only a miter's tip or a
+// square cap reaches in. Such strokes are still drawn (and the same paths
+// with a bevel or no cap leave the canvas empty).
+TEST(RenderStroke, PiecesReachingInFromOffTheCanvas) {
+  Path vee;  // its corner at x = -4, the miter's tip near x = 5
+  vee.MoveTo(-32, 14), vee.LineTo(-4, 24), vee.LineTo(-32, 34);
+  Path line;  // ends at x = -1: a square cap of half width 2 reaches x = 1
+  line.MoveTo(-20, 10), line.LineTo(-1, 10);
+  struct Case {
+    const Path* path;
+    Stroke style;
+    int alpha;
+    const char* what;
+  } cases[] = {
+      {&vee, Style(6, Cap::kNone, Join::kMiter, 4), 255, "miter tip"},
+      {&vee, Style(6, Cap::kNone, Join::kBevel, 4), 0, "bevel"},
+      {&line, Style(4, Cap::kSquare, Join::kRound), 255, "square cap"},
+      {&line, Style(4, Cap::kNone, Join::kRound), 0, "no cap"},
+  };
+  for (const Case& k : cases) {
+    const int y = k.path == &vee ? 24 : 10;
+    ExpectStroke(*k.path, k.style, {{0, y, k.alpha}}, k.what);
+  }
+}
+
+// A path that turns right back: a round join is the half disc ahead of the
+// turning point (bulging forward, not back over the line), a bevel adds nothing.
+TEST(RenderStroke, RoundJoinOfATurnRightBack) {
+  for (bool down : {false, true}) {  // the way back a hair below or above: both turn directions
+    Path p;
+    p.MoveTo(10, 24), p.LineTo(30, 24), p.LineTo(10, down ? 24.001f : 23.999f);
+    ExpectStroke(p, Style(8, Cap::kNone, Join::kRound), {{32, 24, 255}, {31, 22, 255}, {35, 24, 0}, {20, 24, 255}},
+                 "round");
+    ExpectStroke(p, Style(8, Cap::kNone, Join::kBevel), {{32, 24, 0}, {20, 24, 255}}, "bevel");
+  }
+}
+
 TEST(RenderStroke, JoinsAtARightAngle) {
   // Width 6, right along y = 30 then up along x = 30: the outer corner is the
   // square 30..33 x 30..33. Miter fills it; bevel cuts it along x + y = 63;
