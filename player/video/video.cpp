@@ -124,7 +124,7 @@ bool Decoder::DecodeScreen(const uint8_t* data, size_t size, std::string* why) {
       int bw = std::min(h.blockW, h.width - x0), bh = std::min(h.blockH, bottom);
       uLongf want = static_cast<uLongf>(bw) * bh * 3, got = want;
       int rc = uncompress(block.data(), &got, data + at, static_cast<uLong>(n));
-      if ((rc != Z_OK && rc != Z_BUF_ERROR) || got != want) return fail("a block does not expand to its pixels");
+      if (rc != Z_OK || got != want) return fail("a block does not expand to its pixels");
       at += n;
       const uint8_t* p = block.data();
       for (int y = 0; y < bh; ++y) {
