@@ -1,5 +1,7 @@
 #include "video_writer.h"
 
+#include "swf_writer.h"
+
 #include <zlib.h>
 
 #include <algorithm>
@@ -188,6 +190,58 @@ void SorensonFrame::Block(const std::vector<Coefficient>& ac) {
     int n = version_ == 0 ? 8 : wide ? 11 : 7;
     bits_.Put(static_cast<uint32_t>(level) & ((1u << n) - 1), n);
   }
+}
+
+bool VideoMovie(Tags* tags, const std::string& kind, int w, int h, int frames) {
+  bool screen = kind == "screen";
+  if (!screen && kind != "h263") return false;
+  const int vw = 64, vh = 48;
+  tags->Background(Rgb(0x000000));
+  tags->Raw(60, DefineVideoStreamBody(1, static_cast<uint16_t>(frames), vw, vh, true, screen ? 3 : 2));
+  Matrix fill = Scale(static_cast<double>(w) / vw, static_cast<double>(h) / vh);
+  for (int f = 0; f < frames; ++f) {
+    std::vector<uint8_t> data;
+    if (screen) {
+      // Coloured blocks of 16, a white bar moving right; a key frame every 8.
+      std::vector<uint32_t> rgb(vw * vh);
+      for (int y = 0; y < vh; ++y)
+        for (int x = 0; x < vw; ++x)
+          rgb[static_cast<size_t>(y) * vw + x] = x / 4 == f % 16 ? 0xFFFFFF : 0x204080 + static_cast<uint32_t>((x / 16 + y / 16) * 0x300030);
+      std::vector<bool> keep;
+      if (f % 8)
+        for (int row = 0; row < 3; ++row)
+          for (int col = 0; col < 4; ++col) keep.push_back(col != (f % 16) / 4 && col != (f % 16 - 1) / 4);
+      data = ScreenVideoFrame(vw, vh, 16, 16, rgb, keep);
+    } else if (f % 12 == 0) {
+      SorensonFrame i(vw, vh, SorensonFrame::kIntra, 6);
+      for (int mb = 0; mb < 12; ++mb) {
+        int dc[6];
+        for (int b = 0; b < 4; ++b) dc[b] = 40 + (mb * 4 + b) * 4;
+        dc[4] = 90 + mb * 8;
+        dc[5] = 200 - mb * 8;
+        i.Intra(dc, mb % 4, {{1, 3}, {2, -2}, {9, 1}});
+      }
+      data = i.Bytes();
+    } else {
+      // Every macroblock one half pixel further left; every third frame disposable.
+      SorensonFrame p(vw, vh, f % 3 == 2 ? SorensonFrame::kDisposable : SorensonFrame::kInter, 6);
+      for (int mb = 0; mb < 12; ++mb)
+        if (mb == 0)
+          p.Inter(1, 0);
+        else
+          p.Inter(0, 0);
+      data = p.Bytes();
+    }
+    tags->Raw(61, VideoFrameBody(1, static_cast<uint16_t>(f), data));
+    PlaceOptions o;
+    o.move = f > 0;
+    o.character = f ? 0 : 1;
+    o.matrix = f ? nullptr : &fill;
+    o.ratio = f;
+    tags->PlaceWith(1, o);
+    tags->ShowFrame();
+  }
+  return true;
 }
 
 }  // namespace swfw

@@ -64,4 +64,11 @@ class SorensonFrame {
   int version_;
 };
 
+class Tags;
+// A movie's worth of video: "screen" (a bar moving over coloured blocks,
+// key frames and interframes) or "h263" (a picture of flat blocks panned by
+// motion vectors, with disposable frames), `frames` long, placed to fill a
+// stage of w x h pixels. False for another kind.
+bool VideoMovie(Tags* tags, const std::string& kind, int w, int h, int frames);
+
 }  // namespace swfw
