@@ -146,6 +146,13 @@ void SorensonFrame::Inter(int mvdX, int mvdY) {
   Mvd(mvdY);
 }
 
+void SorensonFrame::Inter4(const int mvd[8]) {
+  bits_.Put(0, 1);   // coded
+  bits_.Code("010");  // MCBPC: four vectors, no chroma coefficients
+  bits_.Code("11");   // CBPY: no luma coefficients
+  for (int i = 0; i < 8; ++i) Mvd(mvd[i]);
+}
+
 void SorensonFrame::Skip() { bits_.Put(1, 1); }
 
 void SorensonFrame::Mvd(int v) {
@@ -156,6 +163,8 @@ void SorensonFrame::Mvd(int v) {
   int m = std::abs(v);
   if (m == 32)
     bits_.Code("0000 0000 0010");
+  else if (m == 31)
+    bits_.Code("0000 0000 0011");
   else if (m <= 16)
     bits_.Code(kMagnitude[m]);
   else

@@ -53,6 +53,9 @@ class SorensonFrame {
   // An inter macroblock with no coefficients, moved by the vector difference
   // (half pixels, -32..32) from its prediction.
   void Inter(int mvdX, int mvdY);
+  // An inter macroblock of four vectors (one per luma block, in their order)
+  // and no coefficients: each a difference from its own prediction.
+  void Inter4(const int mvd[8]);
   void Skip();  // not coded: the reference's pixels as they are
   std::vector<uint8_t> Bytes() const { return bits_.Bytes(); }
 

@@ -197,6 +197,77 @@ TEST(Sorenson, InterFramesMoveTheReferenceByTheirVectors) {
   for (const auto& a : at) EXPECT_EQ(At(d.picture(), a.x, a.y), a.want) << a.x << "," << a.y;
 }
 
+TEST(Sorenson, HalfPixelsRoundAndVectorsWrap) {
+  // One macroblock moved over a corner that is white with Cb 240 (the
+  // rest black, neutral); the others not coded, so every prediction is 0.
+  // Half a pixel between white and black is (235 + 16 + 1) / 2 = 126. A
+  // luma vector of -15.5 pixels is -7.75 in chroma, rounded to -7.5: chroma
+  // pixel 15 is then the mean of 240 and 128, 184. A difference of +16
+  // pixels is past the range and wraps to -16.
+  std::vector<uint8_t> corner = FlatIntra(32, 32, {{235, 235, 235, 235, 240, 255}, {16, 16, 16, 16, 255, 255},
+                                                   {16, 16, 16, 16, 255, 255}, {16, 16, 16, 16, 255, 255}});
+  struct {
+    int mb, mvdX, mvdY;
+    struct {
+      int x, y;
+      uint32_t want;
+    } at[3];
+  } cases[] = {
+      {1, -31, 0, {{16, 0, video::YuvToRgb(235, 240, 128)}, {30, 5, video::YuvToRgb(235, 184, 128)},
+                   {31, 5, video::YuvToRgb(126, 184, 128)}}},
+      {2, 0, -31, {{0, 16, video::YuvToRgb(235, 240, 128)}, {5, 30, video::YuvToRgb(235, 184, 128)},
+                   {5, 31, video::YuvToRgb(126, 184, 128)}}},
+      {1, 32, 0, {{16, 0, video::YuvToRgb(235, 240, 128)}, {31, 15, video::YuvToRgb(235, 240, 128)},
+                  {31, 16, Grey(16)}}},
+  };
+  for (const auto& c : cases) {
+    video::Decoder d(video::kSorenson);
+    ASSERT_TRUE(Decode(&d, corner));
+    SorensonFrame p(32, 32, SorensonFrame::kInter, 4);
+    for (int mb = 0; mb < 4; ++mb)
+      if (mb == c.mb)
+        p.Inter(c.mvdX, c.mvdY);
+      else
+        p.Skip();
+    std::string why;
+    ASSERT_TRUE(Decode(&d, p.Bytes(), &why)) << why;
+    for (const auto& a : c.at)
+      EXPECT_EQ(At(d.picture(), a.x, a.y), a.want) << "macroblock " << c.mb << " moved " << c.mvdX << "," << c.mvdY
+                                                    << ": " << a.x << "," << a.y;
+  }
+}
+
+TEST(Sorenson, FourVectorsInAMacroblock) {
+  // Macroblock (1, 0) over the white corner with Cb 240, its blocks moved
+  // by (-32, 0), (0, 0), (-16, 0), (-32, 0) half pixels, written as differences
+  // from their predictions: block 0 from 0; block 1 from block 0 (on the
+  // top row all three candidates are the left one); block 2 from the median
+  // of the left macroblock (0), block 0 above and block 1 (0); block 3 from
+  // the median of block 2, block 1 above and block 0 (-16). Luma: blocks 0,
+  // 2 and 3 show white, block 1 stays black. Chroma moves by the four's sum
+  // (-80) / 8 = -10 half pixels: chroma pixel 12 takes 7 (Cb 240), 13 takes
+  // 8 (128).
+  std::vector<uint8_t> corner = FlatIntra(32, 32, {{235, 235, 235, 235, 240, 255}, {16, 16, 16, 16, 255, 255},
+                                                   {16, 16, 16, 16, 255, 255}, {16, 16, 16, 16, 255, 255}});
+  video::Decoder d(video::kSorenson);
+  ASSERT_TRUE(Decode(&d, corner));
+  SorensonFrame p(32, 32, SorensonFrame::kInter, 4);
+  p.Skip();
+  const int mvd[8] = {-32, 0, 32, 0, -16, 0, -16, 0};
+  p.Inter4(mvd);
+  p.Skip();
+  p.Skip();
+  std::string why;
+  ASSERT_TRUE(Decode(&d, p.Bytes(), &why)) << why;
+  struct {
+    int x, y;
+    uint32_t want;
+  } at[] = {{16, 0, video::YuvToRgb(235, 240, 128)}, {24, 0, video::YuvToRgb(16, 240, 128)},
+            {26, 0, Grey(16)},                       {16, 8, video::YuvToRgb(235, 240, 128)},
+            {24, 8, video::YuvToRgb(235, 240, 128)}, {31, 15, Grey(235)}};
+  for (const auto& a : at) EXPECT_EQ(At(d.picture(), a.x, a.y), a.want) << a.x << "," << a.y;
+}
+
 TEST(Sorenson, DisposableFramesAreShownButNotBuiltOn) {
   video::Decoder d(video::kSorenson);
   ASSERT_TRUE(Decode(&d, WhiteCorner()));
