@@ -261,8 +261,10 @@ bool SorensonDecoder::Decode(const uint8_t* data, size_t size, Picture* out, std
   if (type == 3) return Fail(why, "a reserved picture type");
   if (quant == 0) return Fail(why, "a quantizer of 0");
   bool inter = type != 0;
+  // The reference is the last key or inter frame decoded whole, of this size.
   if (inter && (!haveRef_ || w != width_ || h != height_))
     return Fail(why, "an inter frame without the frame it builds on");
+  if (!inter) haveRef_ = false;
   width_ = w;
   height_ = h;
   cur_.w = (w + 15) / 16 * 16;
@@ -403,6 +405,7 @@ bool SorensonDecoder::Macroblocks(BitReader& r, bool inter, int version, int qua
           }
       }
     }
+  if (!r.ok()) return Fail(why, "the picture is cut short");
   return true;
 }
 

@@ -349,6 +349,19 @@ TEST(VideoLimits, DamagedFramesAreRefusedAndThePictureStays) {
   EXPECT_FALSE(Decode(&fresh, p.Bytes(), &why));
   EXPECT_EQ(why, "an inter frame without the frame it builds on");
   EXPECT_EQ(fresh.picture().width, 0);
+  // A key frame of a new size that breaks off leaves nothing to build on:
+  // an inter frame of that size is refused (it once read the older, smaller
+  // reference past its end).
+  video::Decoder resizing(video::kSorenson);
+  ASSERT_TRUE(Decode(&resizing, FlatIntra(16, 16, {{100, 100, 100, 100, 255, 255}})));
+  std::vector<uint8_t> bigger = WhiteCorner();
+  bigger.resize(bigger.size() - 4);
+  EXPECT_FALSE(Decode(&resizing, bigger));
+  SorensonFrame pan(32, 32, SorensonFrame::kInter, 4);
+  for (int i = 0; i < 4; ++i) pan.Inter(-8, -8);
+  EXPECT_FALSE(Decode(&resizing, pan.Bytes(), &why));
+  EXPECT_EQ(why, "an inter frame without the frame it builds on");
+  EXPECT_EQ(resizing.picture().width, 16);
   // The other codecs are named, never decoded.
   video::Decoder vp6(video::kVp6);
   EXPECT_FALSE(Decode(&vp6, good, &why));
