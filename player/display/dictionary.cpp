@@ -169,7 +169,7 @@ const render::Image* Dictionary::Video(uint16_t id, uint16_t ratio) {
       bool last = it == target;
       // Frames no later frame builds on matter only when shown.
       if (!last && video::KindOf(v.codec, it->second.data(), it->second.size()) == video::kDisposableFrame) continue;
-      std::string why;
+      const char* why = "";
       if (!f.decoder->Decode(it->second.data(), it->second.size(), &why))
         ctx_->Note(swf::Note::kPartial, "video " + std::to_string(id) + ": a damaged frame is skipped (" + why + ")");
       f.shown = it->first;

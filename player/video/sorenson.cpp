@@ -128,8 +128,8 @@ const Tables& T() {
   return t;
 }
 
-bool Fail(std::string* why, const char* text) {
-  if (why) *why = text;
+bool Fail(const char** why, const char* text) {
+  *why = text;
   return false;
 }
 
@@ -234,7 +234,7 @@ CodeTable CbpyCodes() { return {kCbpy, 16}; }
 CodeTable MvdCodes() { return {kMvd, 33}; }
 CodeTable TcoefCodes() { return {kTcoef, kEvents + 1}; }
 
-bool SorensonDecoder::Decode(const uint8_t* data, size_t size, Picture* out, std::string* why) {
+bool SorensonDecoder::Decode(const uint8_t* data, size_t size, Picture* out, const char** why) {
   BitReader r(data, size);
   if (r.Get(17) != 1) return Fail(why, "no picture start code");
   int version = static_cast<int>(r.Get(5));
@@ -291,7 +291,7 @@ bool SorensonDecoder::Decode(const uint8_t* data, size_t size, Picture* out, std
   return true;
 }
 
-bool SorensonDecoder::Macroblocks(BitReader& r, bool inter, int version, int quant, std::string* why) {
+bool SorensonDecoder::Macroblocks(BitReader& r, bool inter, int version, int quant, const char** why) {
   const Tables& t = T();
   const int mbw = cur_.w / 16, mbh = cur_.h / 16, bw = mbw * 2, bh = mbh * 2;
   mvs_.assign(static_cast<size_t>(bw) * bh * 2, 0);

@@ -5,7 +5,6 @@
 #pragma once
 #include <cstddef>
 #include <cstdint>
-#include <string>
 #include <vector>
 
 #include "video.h"
@@ -27,7 +26,7 @@ CodeTable TcoefCodes();       // 102 (last, run, level) events, then escape; a s
 
 class SorensonDecoder {
  public:
-  bool Decode(const uint8_t* data, size_t size, Picture* out, std::string* why);
+  bool Decode(const uint8_t* data, size_t size, Picture* out, const char** why);
   void Reset() { haveRef_ = false; }
 
  private:
@@ -35,7 +34,7 @@ class SorensonDecoder {
     int w = 0, h = 0;  // luma, whole macroblocks
     std::vector<uint8_t> y, cb, cr;
   };
-  bool Macroblocks(class BitReader& r, bool inter, int version, int quant, std::string* why);
+  bool Macroblocks(class BitReader& r, bool inter, int version, int quant, const char** why);
   Planes ref_, cur_;
   bool haveRef_ = false;
   int width_ = 0, height_ = 0;

@@ -84,16 +84,16 @@ void Decoder::Reset() {
   picture_ = Picture();
 }
 
-bool Decoder::Decode(const uint8_t* data, size_t size, std::string* why) {
+bool Decoder::Decode(const uint8_t* data, size_t size, const char** why) {
   if (sorenson_) return sorenson_->Decode(data, size, &picture_, why);
   if (codec_ == kScreen) return DecodeScreen(data, size, why);
-  if (why) *why = std::string(CodecName(codec_)) + " is not decoded";
+  *why = "the codec is not decoded";
   return false;
 }
 
-bool Decoder::DecodeScreen(const uint8_t* data, size_t size, std::string* why) {
+bool Decoder::DecodeScreen(const uint8_t* data, size_t size, const char** why) {
   auto fail = [why](const char* text) {
-    if (why) *why = text;
+    *why = text;
     return false;
   };
   BitReader r(data, size);

@@ -41,13 +41,13 @@ class Decoder {
   Decoder& operator=(const Decoder&) = delete;
   // Decodes the next frame. On failure the picture is as before and *why
   // says what is wrong with the frame.
-  bool Decode(const uint8_t* data, size_t size, std::string* why);
+  bool Decode(const uint8_t* data, size_t size, const char** why);
   // Forgets the frames before (the next one should be a key frame).
   void Reset();
   const Picture& picture() const { return picture_; }
 
  private:
-  bool DecodeScreen(const uint8_t* data, size_t size, std::string* why);
+  bool DecodeScreen(const uint8_t* data, size_t size, const char** why);
   int codec_;
   Picture picture_;
   std::unique_ptr<SorensonDecoder> sorenson_;

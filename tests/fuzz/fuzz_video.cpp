@@ -5,7 +5,6 @@
 // whole and opaque; a refused frame must leave the picture as it was.
 #include <cstdio>
 #include <cstdlib>
-#include <string>
 #include <vector>
 
 #include "video.h"
@@ -39,9 +38,9 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (n > size - at) n = size - at;
     video::KindOf(codec, data + at, n);
     std::vector<uint32_t> before = d.picture().pixels;
-    std::string why;
+    const char* why = nullptr;
     if (!d.Decode(data + at, n, &why)) {
-      if (why.empty()) Fail("a refusal without a reason");
+      if (!why || !*why) Fail("a refusal without a reason");
       if (d.picture().pixels != before) Fail("a refused frame changed the picture");
     }
     Check(d.picture());

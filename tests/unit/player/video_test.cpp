@@ -34,7 +34,7 @@ std::vector<uint8_t> FlatIntra(int w, int h, const std::vector<std::vector<int>>
 }
 
 bool Decode(video::Decoder* d, const std::vector<uint8_t>& bytes, std::string* why = nullptr) {
-  std::string w;
+  const char* w = "";
   bool ok = d->Decode(bytes.data(), bytes.size(), &w);
   if (why) *why = w;
   return ok;
@@ -365,7 +365,7 @@ TEST(VideoLimits, DamagedFramesAreRefusedAndThePictureStays) {
   // The other codecs are named, never decoded.
   video::Decoder vp6(video::kVp6);
   EXPECT_FALSE(Decode(&vp6, good, &why));
-  EXPECT_EQ(why, "On2 VP6 is not decoded");
+  EXPECT_EQ(why, "the codec is not decoded");
 }
 
 TEST(ScreenVideo, KeyAndInterFramesFromBlocks) {
