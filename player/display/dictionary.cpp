@@ -145,4 +145,57 @@ const text::EditLayout* Dictionary::Edit(uint16_t id) {
   return out;
 }
 
+const render::Image* Dictionary::Video(uint16_t id, uint16_t ratio) {
+  namespace video = player::video;
+  auto stream = movie_->videos.find(id);
+  if (stream == movie_->videos.end()) return nullptr;
+  const swf::VideoStream& v = stream->second;
+  Film& f = videos_[id];
+  if (f.refused || !video::CodecDecoded(v.codec)) return nullptr;
+  auto target = v.frames.upper_bound(ratio);
+  if (target == v.frames.begin()) return nullptr;  // no frame yet
+  --target;
+  if (!f.decoder) f.decoder.reset(new video::Decoder(v.codec));
+  if (target->first != f.shown) {
+    auto it = v.frames.begin();
+    if (f.shown >= 0 && f.shown < target->first) {
+      it = v.frames.upper_bound(static_cast<uint16_t>(f.shown));
+    } else {
+      it = target;
+      while (it != v.frames.begin() && video::KindOf(v.codec, it->second.data(), it->second.size()) != video::kKeyFrame) --it;
+      f.decoder->Reset();
+    }
+    for (int budget = kMaxVideoCatchUp;; ++it) {
+      bool last = it == target;
+      // Frames no later frame builds on matter only when shown.
+      if (!last && video::KindOf(v.codec, it->second.data(), it->second.size()) == video::kDisposableFrame) continue;
+      const char* why = "";
+      if (!f.decoder->Decode(it->second.data(), it->second.size(), &why))
+        ctx_->Note(swf::Note::kPartial, "video " + std::to_string(id) + ": a damaged frame is skipped (" + why + ")");
+      f.shown = it->first;
+      if (last || --budget == 0) break;
+    }
+  }
+  const video::Picture& p = f.decoder->picture();
+  if (p.width <= 0 || p.height <= 0) return nullptr;
+  // The picture, and the planes of two frames behind it.
+  size_t bytes = static_cast<size_t>(p.width) * p.height * 8;
+  if (bytes != f.bytes) {
+    if (videoBytes_ - f.bytes + bytes > kMaxVideoBytes) {
+      ctx_->Note(swf::Note::kUnsupported, "limit: videos past " + std::to_string(kMaxVideoBytes >> 20) + " MB in all are not drawn");
+      f.refused = true;
+      videoBytes_ -= f.bytes;
+      f.decoder.reset();
+      return nullptr;
+    }
+    videoBytes_ = videoBytes_ - f.bytes + bytes;
+    f.bytes = bytes;
+  }
+  f.image.pixels = p.pixels.data();
+  f.image.width = p.width;
+  f.image.height = p.height;
+  f.image.stride = p.width;
+  return &f.image;
+}
+
 }  // namespace display

@@ -67,6 +67,8 @@ void Clip::Make(Instance* in) {
     in->clip->SetButton(m.buttons.at(id), id);
   } else if (m.texts.count(id)) {
     in->kind = Instance::kText;
+  } else if (m.videos.count(id)) {
+    in->kind = Instance::kVideo;
   } else {
     in->kind = Instance::kOther;
     if (m.bitmaps.count(id))
@@ -365,6 +367,14 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
     }
     case Instance::kText:
       return false;
+    case Instance::kVideo: {
+      const swf::VideoStream& v = movie.videos.at(in.character);
+      swf::Rect r;
+      r.xmax = v.width * 20;
+      r.ymax = v.height * 20;
+      AddBox(r, m, box);
+      return true;
+    }
     case Instance::kOther:
       return true;
   }
@@ -449,10 +459,11 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     shape = MorphShape(in.character, in.ratio);
   } else if (in.clip) {
     CollectList(*in.clip, m, cx, inMask, nesting + 1, out);
-  } else if (in.kind == Instance::kText) {
+  } else if (in.kind == Instance::kText || in.kind == Instance::kVideo) {
     DrawItem d;
-    d.kind = DrawItem::kText;
+    d.kind = in.kind == Instance::kText ? DrawItem::kText : DrawItem::kVideo;
     d.character = in.character;
+    d.ratio = in.ratio;
     d.matrix = m;
     d.color = cx;
     d.stageScale = stageScale_;

@@ -33,7 +33,7 @@ class Listener {
 
 // One object at a depth of a timeline.
 struct Instance {
-  enum Kind { kShape, kMorph, kSprite, kButton, kText, kOther } kind = kOther;
+  enum Kind { kShape, kMorph, kSprite, kButton, kText, kVideo, kOther } kind = kOther;
   uint16_t depth = 0;
   uint16_t character = 0;
   swf::Matrix matrix;
@@ -108,11 +108,12 @@ class Clip {
 
 // One step of drawing a frame.
 struct DrawItem {
-  enum Kind { kShape, kText, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
+  enum Kind { kShape, kText, kVideo, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
   const swf::Shape* shape = nullptr;  // kShape
-  uint16_t character = 0;             // kText: the text's character id
-  swf::Matrix matrix;                 // kShape, kText: character twips to target pixels
-  swf::ColorTransform color;          // kShape, kText
+  uint16_t character = 0;             // kText, kVideo: the character id
+  uint16_t ratio = 0;                 // kVideo: the frame to show
+  swf::Matrix matrix;                 // kShape, kText, kVideo: character twips to target pixels
+  swf::ColorTransform color;          // kShape, kText, kVideo
   double stageScale = 1;              // target pixels per stage twip (for no-scale strokes)
   uint8_t blend = swf::kBlendNormal;  // kPushLayer
   const std::vector<swf::Filter>* filters = nullptr;  // kPushLayer

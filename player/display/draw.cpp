@@ -71,6 +71,7 @@ class Drawer {
         case DrawItem::kPopLayer: canvas_->PopLayer(); layers_ = std::max(0, layers_ - 1); break;
         case DrawItem::kShape: Shape(item); break;
         case DrawItem::kText: Text(item); break;
+        case DrawItem::kVideo: Video(item); break;
       }
       if (points_ <= 0) {
         notes_->Note(swf::Note::kUnsupported, "limit: more than " + std::to_string(kMaxPointsPerFrame) + " points in a frame; the rest are not drawn");
@@ -274,6 +275,39 @@ class Drawer {
     tm.ty = t->matrix.ty;
     swf::Matrix m = swf::Multiply(item.matrix, tm);
     for (const player::text::PlacedGlyph& g : t->glyphs) Glyph(g, m, item.color);
+  }
+
+  // A video's frame scaled into the stream's rectangle (its pixels, in
+  // twips), smoothed when the stream asks for it.
+  void Video(const DrawItem& item) {
+    const swf::VideoStream* stream = dict_->VideoStream(item.character);
+    const render::Image* image = stream ? dict_->Video(item.character, item.ratio) : nullptr;
+    if (!image) return;
+    const swf::VideoStream& v = *stream;
+    double w = (v.width ? v.width : image->width) * 20.0, h = (v.height ? v.height : image->height) * 20.0;
+    swf::Matrix toTwips;
+    toTwips.a = w / image->width;
+    toTwips.d = h / image->height;
+    render::BitmapPaint b;
+    b.image = image;
+    b.matrix = ToRender(swf::Multiply(item.matrix, toTwips));
+    b.clipped = true;
+    b.smoothed = v.smoothing;
+    render::Paint paint = render::Paint::Of(b);
+    paint.transform = ToRender(item.color);
+    const swf::Matrix& m = item.matrix;
+    const double xs[4] = {0, w, w, 0}, ys[4] = {0, 0, h, h};
+    path_.Clear();
+    for (int i = 0; i < 4; ++i) {
+      float x = static_cast<float>(m.a * xs[i] + m.c * ys[i] + m.tx), y = static_cast<float>(m.b * xs[i] + m.d * ys[i] + m.ty);
+      if (i)
+        path_.LineTo(x, y);
+      else
+        path_.MoveTo(x, y);
+    }
+    path_.Close();
+    points_ -= 4;
+    canvas_->Fill(path_, render::FillRule::kNonZero, paint);
   }
 
   render::Canvas* canvas_;

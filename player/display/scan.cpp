@@ -22,7 +22,7 @@ namespace {
 
 bool Defined(const swf::Movie& m, uint16_t id) {
   return m.shapes.count(id) || m.morphs.count(id) || m.sprites.count(id) || m.buttons.count(id) ||
-         m.texts.count(id) || m.bitmaps.count(id);
+         m.texts.count(id) || m.bitmaps.count(id) || m.videos.count(id);
 }
 
 void Filters(const std::vector<swf::Filter>& filters, Context* ctx) {

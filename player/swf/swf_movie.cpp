@@ -5,6 +5,7 @@
 #include <algorithm>
 
 #include "swf_bits.h"
+#include "video.h"
 
 namespace swf {
 
@@ -393,6 +394,9 @@ class TagReader {
       case kSoundStreamBlock:
         frame->sounds.emplace_back(static_cast<uint16_t>(code), body.Rest());
         return true;
+      case kVideoFrame:
+        VideoFrame(body);
+        return true;
       case kDoAbc:
       case kDoAbcOld:
         return Fail("refused: the movie is written in ActionScript 3 (DoABC), which needs a player of another kind");
@@ -532,8 +536,7 @@ class TagReader {
         Raw(&m_->sounds, code, body);
         return true;
       case kDefineVideoStream:
-      case kVideoFrame:
-        Skipped(code, "video is not drawn", Note::kUnsupported);
+        VideoStreamTag(body);
         return true;
       case kDefineScalingGrid:
         Skipped(code, "9-slice scaling is ignored (drawn unsliced)");
@@ -573,9 +576,51 @@ class TagReader {
     }
   }
 
+  void VideoStreamTag(Reader& body) {
+    uint16_t id = body.U16();
+    VideoStream v;
+    v.frameCount = body.U16();
+    v.width = body.U16();
+    v.height = body.U16();
+    uint8_t flags = body.U8();
+    v.deblocking = (flags >> 1) & 7;
+    v.smoothing = flags & 1;
+    v.codec = body.U8();
+    if (!body.ok()) {
+      Damaged("video", id, "");
+      return;
+    }
+    if (!player::video::CodecDecoded(v.codec))
+      m_->AddNote(Note::kUnsupported, "video " + std::to_string(id) + ": " + player::video::CodecName(v.codec) +
+                                          " is not supported: not drawn");
+    m_->videos.emplace(id, std::move(v));
+  }
+  // Frames may come before their stream in a sprite's tags: kept by id, and
+  // the ones of a stream never defined are let go when drawn.
+  void VideoFrame(Reader& body) {
+    uint16_t id = body.U16();
+    uint16_t n = body.U16();
+    if (!body.ok()) return;
+    std::vector<uint8_t>& f = frames_[id][n];
+    f = body.Rest();
+  }
+
+ public:
+  // Hands the frames to their streams once every tag is read.
+  void SettleVideo() {
+    for (auto& kv : frames_) {
+      auto v = m_->videos.find(kv.first);
+      if (v == m_->videos.end()) continue;
+      for (auto& f : kv.second) v->second.frames[f.first] = std::move(f.second);
+    }
+    frames_.clear();
+  }
+
+ private:
   Movie* m_;
   std::string* why_;
   size_t edges_ = 0;
+  std::map<uint16_t, std::map<uint16_t, std::vector<uint8_t>>> frames_;
 };
 
 bool Inflate(const uint8_t* in, size_t n, size_t want, std::vector<uint8_t>* out) {
@@ -646,6 +691,7 @@ bool ReadMovie(const uint8_t* data, size_t size, Movie* movie, std::string* why)
     if (why && why->empty()) *why = "damaged";
     return false;
   }
+  tags.SettleVideo();
   return true;
 }
 

@@ -206,6 +206,17 @@ struct RawCharacter {
   std::vector<uint8_t> body;
 };
 
+// A video character (DefineVideoStream) with its frames (VideoFrame bodies
+// after the stream id and frame number), by frame number.
+struct VideoStream {
+  uint16_t frameCount = 0;  // as declared
+  uint16_t width = 0, height = 0;  // pixels: the rectangle the frames are drawn into
+  uint8_t deblocking = 0;
+  bool smoothing = false;
+  uint8_t codec = 0;
+  std::map<uint16_t, std::vector<uint8_t>> frames;
+};
+
 struct Note {
   enum Level { kInfo, kPartial, kUnsupported } level = kInfo;
   std::string text;
@@ -240,6 +251,7 @@ struct Movie {
   std::map<uint16_t, RawCharacter> texts;    // DefineText 1-2, DefineEditText
   std::map<uint16_t, RawCharacter> sounds;   // DefineSound
   std::map<uint16_t, ColorTransform> buttonColors;  // DefineButtonCxform
+  std::map<uint16_t, VideoStream> videos;           // DefineVideoStream
   std::vector<uint8_t> jpegTables;
   bool hasJpegTables = false;
   // ExportAssets: linkage names (attachMovie's) to character ids.

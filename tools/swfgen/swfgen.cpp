@@ -5,6 +5,7 @@
 //                         (and an aurora, a cloud, a cabin and a title: see
 //                         sample_extras.h)
 //   --heavy               1,000 moving shapes with gradients and strokes
+//   --video screen|h263   an embedded video of known make-up filling the stage
 //   --frame-colors LIST   one frame per colour (RRGGBB,...), each a rectangle
 //                         over the whole frame
 //   --scripted NAME       a saver whose pictures scripts make (starfield,
@@ -20,6 +21,7 @@
 #include "sample_extras.h"
 #include "saver_scripts.h"
 #include "sound_writer.h"
+#include "video_writer.h"
 #include "swf_writer.h"
 
 namespace {
@@ -174,7 +176,7 @@ int Usage(int code) {
                "usage: mvlf-swfgen --out FILE [--sample | --heavy | --frame-colors RRGGBB,...] [--size WxH]\n"
                "                   [--fps N] [--frames N] [--color RRGGBB] [--version N] [--compress]\n"
                "                   [--sound-stream pcm|adpcm|mp3] [--sound-event pcm|adpcm|mp3]\n"
-               "                   [--scripted starfield|clock|pattern]\n");
+               "                   [--scripted starfield|clock|pattern] [--video screen|h263]\n");
   return code;
 }
 
@@ -186,7 +188,7 @@ int main(int argc, char** argv) {
   double fps = 0;
   bool sample = false, compress = false, heavy = false;
   std::vector<uint32_t> frameColors;
-  std::string soundStream, soundEvent, scripted;
+  std::string soundStream, soundEvent, scripted, videoKind;
   // A bad command line says which option and why, then points at --help.
   auto bad = [](const std::string& why) {
     std::fprintf(stderr, "mvlf-swfgen: %s (see mvlf-swfgen --help)\n", why.c_str());
@@ -216,7 +218,7 @@ int main(int argc, char** argv) {
     }
     static const char* const kWithValue[] = {"--out", "--size", "--version", "--frames",
                                              "--fps", "--color", "--frame-colors", "--sound-stream",
-                                             "--sound-event", "--scripted"};
+                                             "--sound-event", "--scripted", "--video"};
     bool known = false;
     for (const char* k : kWithValue) known = known || a == k;
     if (!known) return bad("unknown option " + a);
@@ -246,6 +248,8 @@ int main(int argc, char** argv) {
       soundEvent = v;
     } else if (a == "--scripted") {
       scripted = v;
+    } else if (a == "--video") {
+      videoKind = v;
     } else if (a == "--color") {
       color = static_cast<unsigned>(std::strtoul(v, &end, 16));
       if (end == v || *end || end - v > 6) return bad("--color needs RRGGBB in hexadecimal, not \"" + std::string(v) + "\"");
@@ -267,6 +271,8 @@ int main(int argc, char** argv) {
   if (sound && (sample || heavy || !frameColors.empty()))
     return bad("--sound-stream and --sound-event make a movie of their own, without --sample, --heavy or --frame-colors");
 
+  if (!videoKind.empty() && (sample || heavy || sound || !frameColors.empty()))
+    return bad("--video makes a movie of its own, without --sample, --heavy, --frame-colors or sounds");
   MovieOptions o;
   o.width = static_cast<int>(width);
   o.height = static_cast<int>(height);
@@ -291,6 +297,10 @@ int main(int argc, char** argv) {
     std::string why;
     if (!swfw::SoundMovie(&tags, soundStream, soundEvent, o.fps, frames ? static_cast<int>(frames) : 20, color, &why))
       return bad(why);
+  } else if (!videoKind.empty()) {
+    o.fps = fps > 0 ? fps : 12;
+    if (!swfw::VideoMovie(&tags, videoKind, o.width, o.height, frames ? static_cast<int>(frames) : 24))
+      return bad("--video needs screen or h263, not \"" + videoKind + "\"");
   } else if (!frameColors.empty()) {
     o.fps = fps > 0 ? fps : 12;
     tags = FrameColors(frameColors, color, o.width, o.height);

@@ -264,4 +264,32 @@ TEST_F(Render, ErrorsNameTheFileAndTheReason) {
   EXPECT_EQ(Play("check m.swf"), 0);
 }
 
+TEST_F(Render, CheckNamesVideoItCannotDraw) {
+  // A stream of each codec placed on the stage: Sorenson H.263 (2) and
+  // Screen Video (3) are drawn; VP6 (4, 5) and Screen Video 2 (6) are named.
+  struct {
+    uint8_t codec;
+    int code;
+    const char* line;
+  } cases[] = {{2, 0, nullptr},
+               {3, 0, nullptr},
+               {4, 1, "v.swf: unsupported: video 1: On2 VP6 is not supported: not drawn"},
+               {5, 1, "v.swf: unsupported: video 1: On2 VP6 with alpha is not supported: not drawn"},
+               {6, 1, "v.swf: unsupported: video 1: Screen Video 2 is not supported: not drawn"}};
+  for (const auto& c : cases) {
+    swfw::Tags t;
+    t.Raw(60, {1, 0, 0, 0, 32, 0, 32, 0, 0, c.codec});
+    t.Place(1, 1, swfw::Matrix());
+    t.ShowFrame();
+    Write("v.swf", swfw::Finish(t, swfw::MovieOptions()));
+    EXPECT_EQ(Play("check v.swf"), c.code) << int(c.codec);
+    std::ifstream f(Path("out.txt"));
+    std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+    if (c.line)
+      EXPECT_NE(out.find(std::string(c.line) + "\n"), std::string::npos) << out;
+    else
+      EXPECT_EQ(out.find("unsupported"), std::string::npos) << out;
+  }
+}
+
 }  // namespace

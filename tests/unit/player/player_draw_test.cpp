@@ -714,7 +714,10 @@ TEST(PlayerNotes, WhatWillNotBeDrawnIsNamedAtLoad) {
        [&](swfw::Tags& t) { t.Shape(1, Square(0, 0, 10, 10, 0)), t.PlaceWith(1, bevel); }},
       {"DefineScalingGrid: 9-slice scaling is ignored (drawn unsliced)",
        [](swfw::Tags& t) { t.Raw(78, {1, 0, 0}); }},
-      {"DefineVideoStream: video is not drawn", [](swfw::Tags& t) { t.Raw(60, {1, 0, 0}); }},
+      {"video 1: On2 VP6 is not supported: not drawn",
+       [](swfw::Tags& t) { t.Raw(60, {1, 0, 0, 0, 16, 0, 16, 0, 0, 4}), t.Place(1, 1, swfw::Matrix()); }},
+      {"video 1: Screen Video 2 is not supported: not drawn",
+       [](swfw::Tags& t) { t.Raw(60, {1, 0, 0, 0, 16, 0, 16, 0, 0, 6}), t.Place(1, 1, swfw::Matrix()); }},
   };
   for (auto& c : cases) {
     swfw::Tags t;
