@@ -5,6 +5,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "avm1_sound.h"
+
 namespace player {
 
 namespace {
@@ -125,6 +127,7 @@ void ScriptHost::RunHandlers(avm1::ClipId id, uint32_t event) {
 
 void ScriptHost::Advance(bool loop) {
   vm_.BeginFrame();
+  avm1::DeliverSoundEvents(vm_);
   if (frames_ > 0) {
     // enterFrame before the frame's actions, for the clips already there.
     std::vector<avm1::ClipId> tree;
@@ -172,7 +175,10 @@ void ScriptHost::RunPending() {
   vm_.MaybeCollect();
 }
 
-void ScriptHost::FrameEntered(display::Clip* clip) { pending_.push_back({Pending::kFrame, IdOf(clip)}); }
+void ScriptHost::FrameEntered(display::Clip* clip) {
+  SoundFrame(clip);
+  pending_.push_back({Pending::kFrame, IdOf(clip)});
+}
 
 void ScriptHost::Placed(display::Clip* parent, display::Instance* in) {
   (void)parent;
@@ -192,6 +198,7 @@ void ScriptHost::ClipGone(display::Clip* clip) {
   auto it = ids_.find(clip);
   if (it == ids_.end()) return;
   avm1::ClipId id = it->second;
+  SoundClipGone(id);
   ids_.erase(it);
   clips_.erase(id);
   handlers_.erase(id);

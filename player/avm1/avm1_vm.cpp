@@ -205,6 +205,7 @@ void VM::Collect() {
     Mark(l.listener);
   }
   for (auto& v : pins_) MarkValue(v);
+  for (Object* s : sounds_) Mark(s);
   for (auto& v : stack_) MarkValue(v);
   for (auto& v : regsGlobal_) MarkValue(v);
   MarkValue(thrown_);
@@ -983,7 +984,10 @@ bool VM::RunBlock(const std::vector<uint8_t>& bytes, ClipId target) {
 
 bool VM::CallClipMethod(ClipId clip, const std::string& name, const std::vector<Value>& args) {
   Object* o = ClipObject(clip);
-  if (!o) return false;
+  return o && CallObjectMethod(o, name, args);
+}
+
+bool VM::CallObjectMethod(Object* o, const std::string& name, const std::vector<Value>& args) {
   bool outer = depth_ == 0 && frames_.empty();
   if (outer) {
     runStart_ = host_->Timer();

@@ -51,6 +51,8 @@ class VM {
   // Calls clip.name() when the clip or its prototypes define it (onEnterFrame,
   // onLoad, onUnload, ...). False when there was nothing to call.
   bool CallClipMethod(ClipId clip, const std::string& name, const std::vector<Value>& args = {});
+  // The same on any object (a Sound's onSoundComplete, say).
+  bool CallObjectMethod(Object* o, const std::string& name, const std::vector<Value>& args = {});
   // The host's clip went away: its object stops resolving.
   void ClipRemoved(ClipId clip);
   // Collects unreachable objects when enough have been made since the last run.
@@ -140,6 +142,7 @@ class VM {
   };
   std::vector<PendingLoad> loads_;
   std::vector<Value> pins_;  // kept alive across collections (the clock of tests, the loaders)
+  std::vector<Object*> sounds_;  // Sound objects with a voice playing (for onSoundComplete)
   void RunTimers();
   void RunLoads();
 
