@@ -234,7 +234,10 @@ void VM::Collect() {
 }
 
 void VM::MaybeCollect() {
-  if (depth_ == 0 && frames_.empty() && sinceCollect_ > 4096 + heap_.size()) Collect();
+  // Collect once the objects made since the last run outnumber those that
+  // survived it (plus a margin), so the work stays in proportion.
+  size_t survivors = heap_.size() - std::min(heap_.size(), sinceCollect_);
+  if (depth_ == 0 && frames_.empty() && sinceCollect_ > 4096 + survivors) Collect();
 }
 
 Object* VM::ClipObject(ClipId clip) {

@@ -307,6 +307,26 @@ TEST(ScriptSound, SoundCompleteAfterTheLastLoopAndNotAfterAStop) {
   EXPECT_EQ(r.trace, "done\n");
 }
 
+TEST(ScriptSound, ASoundNoVariableHoldsStillHearsItsEnd) {
+  // The Sound's only reference goes, then enough objects are made for the
+  // collector to run before the sound ends.
+  swfw::Tags root;
+  Level(root, 1, 6615, 1000);  // 0.15 s
+  Export(root, {{1, "a"}});
+  avm1asm::DoAction(root, Asm(NewSound("s", "") + "; " + Handler("s", "onSoundComplete", Trace("heard the end")) +
+                              "; " + Start("s", "a") + "; push \"s\"; delete2; pop"));
+  root.ShowFrame();
+  avm1asm::DoAction(root, Asm("push \"i\", 0; setvariable\n"
+                              "top: push \"i\"; getvariable; push 20000; less2; not; if out\n"
+                              "push 0, \"Object\"; newobject; pop\n"
+                              "push \"i\", \"i\"; getvariable; increment; setvariable; jump top\n"
+                              "out: stop"));
+  root.ShowFrame();
+  Playing r(swfw::Finish(root, Options()));
+  for (int f = 0; f < 3; ++f) r.Frame();
+  EXPECT_EQ(r.trace, "heard the end\n");
+}
+
 TEST(SpriteSound, EventAndStreamSoundOfASpriteTimeline) {
   // The sprite's frames carry stream blocks (level 2000) and its first
   // frame starts sound 1 (level 1000, 0.1 s); the main timeline removes
