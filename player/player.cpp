@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "canvas.h"
 #include "dictionary.h"
@@ -79,9 +80,20 @@ struct Movie::Impl {
     for (const auto& e : movie.exports) sound->Export(e.second, e.first);
     for (const auto& kv : movie.sounds)
       sound->Tag(::sound::MovieSound::kDefineSound, kv.second.body.data(), kv.second.body.size());
-    if (!sound->Codecs().empty()) {
+    // The codecs of the event sounds and of every timeline's stream.
+    std::set<std::string> codecs = sound->Codecs();
+    auto heads = [&codecs](const swf::Timeline& t) {
+      for (const swf::Frame& f : t.frames)
+        for (const auto& tag : f.sounds)
+          if ((tag.first == ::sound::MovieSound::kSoundStreamHead || tag.first == ::sound::MovieSound::kSoundStreamHead2) &&
+              tag.second.size() >= 2)
+            codecs.insert(::sound::CodecName(::sound::ParseFormat(tag.second[1]).codec));
+    };
+    heads(movie.timeline);
+    for (const auto& sp : movie.sprites) heads(sp.second.timeline);
+    if (!codecs.empty()) {
       std::string list;
-      for (const std::string& c : sound->Codecs()) list += (list.empty() ? "" : ", ") + c;
+      for (const std::string& c : codecs) list += (list.empty() ? "" : ", ") + c;
       movie.AddNote(swf::Note::kInfo, "sound: " + list);
     }
   }

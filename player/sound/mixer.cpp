@@ -286,23 +286,22 @@ void Mixer::MixStream(Stream& st, const Transform& t, int32_t* acc, size_t frame
 void Mixer::Mix(int16_t* out, size_t frames) {
   acc_.assign(frames * 2, 0);
   // Voices that end here are told in the order they ended.
-  std::vector<std::pair<size_t, Finished>> ended;
+  std::vector<size_t> endedAt;  // output frame of each new entry of finished_
+  if (finished_.size() >= kMaxFinished) finished_.erase(finished_.begin(), finished_.begin() + kMaxFinished / 2);
+  size_t first = finished_.size();
   for (size_t i = 0; i < voices_.size();) {
     Voice& v = voices_[i];
     Transform t = v.owner ? Compose(OwnerTransform(v.owner), v.t) : v.t;
     size_t at = frames;
     if (MixVoice(v, t, acc_.data(), frames, &at)) {
       ++i;
-    } else {
-      ended.push_back({at, Finished{v.id, v.handle}});
-      voices_.erase(voices_.begin() + static_cast<long>(i));
+      continue;
     }
-  }
-  std::stable_sort(ended.begin(), ended.end(),
-                   [](const std::pair<size_t, Finished>& a, const std::pair<size_t, Finished>& b) { return a.first < b.first; });
-  for (const auto& e : ended) {
-    if (finished_.size() >= kMaxFinished) finished_.erase(finished_.begin(), finished_.begin() + kMaxFinished / 2);
-    finished_.push_back(e.second);
+    size_t k = endedAt.size();
+    while (k > 0 && endedAt[k - 1] > at) --k;
+    endedAt.insert(endedAt.begin() + static_cast<long>(k), at);
+    finished_.insert(finished_.begin() + static_cast<long>(first + k), Finished{v.id, v.handle});
+    voices_.erase(voices_.begin() + static_cast<long>(i));
   }
   for (auto& s : streams_) MixStream(s.second, OwnerTransform(s.first), acc_.data(), frames);
   for (size_t i = 0; i < frames; ++i) {

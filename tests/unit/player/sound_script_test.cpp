@@ -395,11 +395,12 @@ TEST(SoundMovies, GeneratorsScriptAndSpriteSound) {
     const char* stream;
     const char* event;
     int minPeak, maxPeak;
+    const char* note;  // what check says of the formats
   } cases[] = {
-      {"script, adpcm", true, "", "adpcm", 5500, 6600},
-      {"script, pcm", true, "", "pcm", 5900, 6100},
-      {"sprite, stream and event", false, "pcm", "adpcm", 10000, 14500},
-      {"sprite, stream only", false, "adpcm", "", 7500, 8800},
+      {"script, adpcm", true, "", "adpcm", 5500, 6600, "sound: ADPCM"},
+      {"script, pcm", true, "", "pcm", 5900, 6100, "sound: uncompressed (little-endian)"},
+      {"sprite, stream and event", false, "pcm", "adpcm", 10000, 14500, "sound: ADPCM, uncompressed (little-endian)"},
+      {"sprite, stream only", false, "adpcm", "", 7500, 8800, "sound: ADPCM"},
   };
   for (const Case& c : cases) {
     swfw::Tags t;
@@ -409,6 +410,9 @@ TEST(SoundMovies, GeneratorsScriptAndSpriteSound) {
     ASSERT_TRUE(made) << c.name << ": " << why;
     Playing r(swfw::Finish(t, Options()));
     EXPECT_TRUE(r.movie.HasSound()) << c.name;
+    bool named = false;
+    for (const player::Note& n : r.movie.Notes()) named |= n.text == c.note;
+    EXPECT_TRUE(named) << c.name;
     int peak = 0;
     for (int f = 0; f < 35; ++f)  // past the first loops of the timeline (2 s) and of the tone (1 s)
       for (int16_t v : r.Frame()) peak = std::max(peak, std::abs(static_cast<int>(v)));
