@@ -27,6 +27,8 @@ double NumOr(Call& c, int i, double def) {
 
 double GetNum(VM& vm, const Value& o, const char* name) { return vm.ToNumber(vm.Get(o, name)); }
 
+}  // namespace
+
 ClipId ClipArg(VM& vm, const Value& v) {
   if (v.type == kObject) return vm.ClipAlive(v.o) ? v.o->clip : 0;
   if (v.type == kString) {
@@ -35,6 +37,8 @@ ClipId ClipArg(VM& vm, const Value& v) {
   }
   return 0;
 }
+
+namespace {
 
 void CopyProps(VM& vm, const Value& from, Object* to) {
   if (from.type != kObject || !to) return;

@@ -30,15 +30,6 @@ SoundExtra* SoundOf(Object* o) {
   return static_cast<SoundExtra*>(o->extra.get());
 }
 
-ClipId TargetOf(VM& vm, const Value& v) {
-  if (v.type == kObject) return vm.ClipAlive(v.o) ? v.o->clip : 0;
-  if (v.type == kString) {
-    Object* o = vm.ResolveTarget(nullptr, v.str());
-    return o && vm.ClipAlive(o) ? o->clip : 0;
-  }
-  return 0;
-}
-
 // A finite number, truncated toward zero, within +-limit.
 double Level(VM& vm, const Value& v, double limit) {
   double n = vm.ToNumber(v);
@@ -66,7 +57,7 @@ Value SoundFn(Call& c) {
   if (tag == kCtor) {
     if (!c.self || !c.construct) return Value();
     auto* x = new SoundExtra();
-    x->owner = TargetOf(vm, c.Arg(0));
+    x->owner = ClipArg(vm, c.Arg(0));
     c.self->extra.reset(x);
     return Value::Obj(c.self);
   }

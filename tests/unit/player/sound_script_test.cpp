@@ -95,16 +95,21 @@ swfw::MovieOptions Options() {
   return o;
 }
 
-// A sprite "mc" on the main timeline, which may start sound 1 itself.
-void PlaceSprite(swfw::Tags& root, bool startsSound) {
-  swfw::Tags kid;
-  if (startsSound) kid.Raw(15, swfw::StartSoundBody(1, swfw::SoundInfoFields()));
-  kid.ShowFrame();
+// Sprite 10 with timeline kid, placed as "mc" on the main timeline.
+void PlaceSprite(swfw::Tags& root, const swfw::Tags& kid) {
   root.Sprite(10, kid);
   swfw::PlaceOptions o;
   o.character = 10;
   o.name = "mc";
   root.PlaceWith(1, o);
+}
+
+// The same with a one-frame timeline, which may start sound 1 itself.
+void PlaceSprite(swfw::Tags& root, bool startsSound) {
+  swfw::Tags kid;
+  if (startsSound) kid.Raw(15, swfw::StartSoundBody(1, swfw::SoundInfoFields()));
+  kid.ShowFrame();
+  PlaceSprite(root, kid);
 }
 
 TEST(ScriptSound, VolumePanAndTransformReachTheMix) {
@@ -340,11 +345,7 @@ TEST(SpriteSound, EventAndStreamSoundOfASpriteTimeline) {
     if (f == 0) kid.Raw(15, swfw::StartSoundBody(1, swfw::SoundInfoFields()));
     kid.ShowFrame();
   }
-  root.Sprite(10, kid);
-  swfw::PlaceOptions o;
-  o.character = 10;
-  o.name = "mc";
-  root.PlaceWith(1, o);
+  PlaceSprite(root, kid);
   root.ShowFrame();
   root.ShowFrame();
   root.Remove(1);
@@ -367,11 +368,7 @@ TEST(SpriteSound, ASpriteStreamKeepsTheTimelineInStepAndFollowsItsSound) {
     kid.ShowFrame();
   }
   swfw::Tags root;
-  root.Sprite(10, kid);
-  swfw::PlaceOptions o;
-  o.character = 10;
-  o.name = "mc";
-  root.PlaceWith(1, o);
+  PlaceSprite(root, kid);
   avm1asm::DoAction(root, Asm(NewSound("m", "mc") + "; " + Call("m", "setVolume", {"50"}) + "; stop"));
   root.ShowFrame();
   Playing r(swfw::Finish(root, Options()));
