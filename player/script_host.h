@@ -96,6 +96,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::vector<uint32_t> SoundsCompleted() override;
   avm1::SoundTransform GetSoundTransform(avm1::ClipId owner) override;
   void SetSoundTransform(avm1::ClipId owner, const avm1::SoundTransform& t) override;
+  bool LoadSound(avm1::ClipId owner, const std::string& url, bool streaming) override;
 
  private:
   struct Handler {

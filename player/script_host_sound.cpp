@@ -175,4 +175,10 @@ void ScriptHost::SetSoundTransform(avm1::ClipId owner, const avm1::SoundTransfor
   PushSoundTransform(owner);
 }
 
+bool ScriptHost::LoadSound(avm1::ClipId, const std::string&, bool) {
+  // Sound files beside the movie are not decoded: the movie's own sounds only.
+  Unsupported("Sound.loadSound");
+  return false;
+}
+
 }  // namespace player

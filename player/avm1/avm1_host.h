@@ -182,6 +182,10 @@ class Host {
   virtual std::vector<uint32_t> SoundsCompleted() { return {}; }
   virtual SoundTransform GetSoundTransform(ClipId owner) { (void)owner; return SoundTransform(); }
   virtual void SetSoundTransform(ClipId owner, const SoundTransform& t) { (void)owner; (void)t; }
+  // Sound.loadSound: an MP3 file to play; false when it cannot be.
+  virtual bool LoadSound(ClipId owner, const std::string& url, bool streaming) {
+    (void)owner; (void)url; (void)streaming; return false;
+  }
 
   // BitmapData.draw: the clip rendered into the bitmap's pixels.
   virtual void DrawClipToBitmap(Bitmap* bitmap, ClipId clip) { (void)bitmap; (void)clip; }

@@ -135,7 +135,9 @@ Value SoundFn(Call& c) {
     case kPosition: return Value::Num(Position(h, e));
     case kDuration: return Value::Num(e->sound ? std::floor(h->SoundDuration(e->sound)) : 0);
     case kBytes: return Value::Num(0);
-    case kLoad: return Value();  // sounds come from the movie's library only
+    case kLoad:
+      h->LoadSound(e->owner, vm.ToString(c.Arg(0)), vm.ToBoolean(c.Arg(1)));
+      return Value();
   }
   return Value();
 }

@@ -185,7 +185,7 @@ TEST(ScriptSound, SettingsReadBackAsSet) {
       "push \"t\"; getvariable; push \"ll\"; getmember; trace; push \"t\"; getvariable; push \"rr\"; getmember; trace; " +
       "push \"m\"; getvariable; push \"duration\"; getmember; trace; " + Call("m", "attachSound", {"\"lvl\""}) + "; " +
       "push \"m\"; getvariable; push \"duration\"; getmember; trace; push \"m\"; getvariable; push \"position\"; "
-      "getmember; trace";
+      "getmember; trace; " + Call("g", "loadSound", {"\"music.mp3\"", "true"});
   avm1asm::DoAction(root, Asm(script + "; stop"));
   root.ShowFrame();
   Playing r(swfw::Finish(root, Options()));
@@ -197,6 +197,9 @@ TEST(ScriptSound, SettingsReadBackAsSet) {
             "100\n"   // pan held to -100..100
             "0\n100\n"  // the pan's weights
             "0\n500\n0\n");  // no sound attached yet; then half a second, not started
+  bool noted = false;
+  for (const player::Note& n : r.movie.Notes()) noted |= n.text.find("Sound.loadSound is not supported") != std::string::npos;
+  EXPECT_TRUE(noted) << "check names what the player leaves out";
 }
 
 // How many output frames of s carry sound.
