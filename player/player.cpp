@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <set>
 
 #include "canvas.h"
 #include "dictionary.h"
@@ -72,9 +73,6 @@ struct Movie::Impl {
   Mp3Factory mp3 = nullptr;
   std::unique_ptr<::sound::MovieSound> sound;
   size_t soundNotes = 0;  // sound problems already noted
-  long ticks = 0;         // frames advanced since Load
-  long streamTick = -1;   // the tick the stream (re)started at; -1: none playing
-  uint64_t streamBase = 0;
 
   void LoadSound() {
     sound.reset(new ::sound::MovieSound(mp3));
@@ -82,28 +80,27 @@ struct Movie::Impl {
     for (const auto& e : movie.exports) sound->Export(e.second, e.first);
     for (const auto& kv : movie.sounds)
       sound->Tag(::sound::MovieSound::kDefineSound, kv.second.body.data(), kv.second.body.size());
-    if (!sound->Codecs().empty()) {
+    // The codecs of the event sounds and of every timeline's stream.
+    std::set<std::string> codecs = sound->Codecs();
+    auto heads = [&codecs](const swf::Timeline& t) {
+      for (const swf::Frame& f : t.frames)
+        for (const auto& tag : f.sounds)
+          if ((tag.first == ::sound::MovieSound::kSoundStreamHead || tag.first == ::sound::MovieSound::kSoundStreamHead2) &&
+              tag.second.size() >= 2)
+            codecs.insert(::sound::CodecName(::sound::ParseFormat(tag.second[1]).codec));
+    };
+    heads(movie.timeline);
+    for (const auto& sp : movie.sprites) heads(sp.second.timeline);
+    if (!codecs.empty()) {
       std::string list;
-      for (const std::string& c : sound->Codecs()) list += (list.empty() ? "" : ", ") + c;
+      for (const std::string& c : codecs) list += (list.empty() ? "" : ", ") + c;
       movie.AddNote(swf::Note::kInfo, "sound: " + list);
     }
   }
 
-  // The sound tags of the main timeline's frame just shown; a jump (or the
-  // loop back to frame 1) starts the stream afresh.
-  void FrameSound(int from, int to) {
-    if (!sound || to == from || to < 1 || to > static_cast<int>(movie.timeline.frames.size())) return;
-    if (to != from + 1) {
-      sound->mixer().ClearStream();
-      streamTick = -1;
-    }
-    for (const auto& t : movie.timeline.frames[to - 1].sounds) {
-      if (t.first == ::sound::MovieSound::kSoundStreamBlock && streamTick < 0) {
-        streamTick = ticks;
-        streamBase = sound->mixer().StreamPlayed();
-      }
-      sound->Tag(t.first, t.second.data(), t.second.size());
-    }
+  // The sound problems met in the frame just run, as notes.
+  void SoundNotes() {
+    if (!sound) return;
     for (size_t i = soundNotes; i < sound->Problems().size(); ++i)
       swfNotes.push_back(swf::Note{swf::Note::kPartial, "sound: " + sound->Problems()[i]});
     soundNotes = sound->Problems().size();
@@ -131,8 +128,6 @@ bool Movie::Load(const uint8_t* data, size_t size, std::string* why) {
   m_->swfNotes.clear();
   m_->loaded = swf::ReadMovie(data, size, &m_->movie, why);
   if (m_->loaded) {
-    m_->ticks = 0;
-    m_->streamTick = -1;
     m_->soundNotes = 0;
     m_->LoadSound();
     m_->swfNotes = m_->movie.notes;
@@ -140,6 +135,7 @@ bool Movie::Load(const uint8_t* data, size_t size, std::string* why) {
     m_->scripts.reset(new ScriptHost(&m_->movie, m_->stage.get(), &m_->swfNotes));
     m_->scripts->SetTraceSink(m_->traceSink, m_->traceContext);
     m_->scripts->SetFolder(m_->folder);
+    m_->scripts->SetSound(m_->sound.get());
     m_->drawNotes.notes = &m_->swfNotes;
     display::NoteFeatures(m_->movie, &m_->drawNotes);
     m_->dict.reset(new display::Dictionary(&m_->movie, &m_->drawNotes));
@@ -167,11 +163,9 @@ const std::vector<Note>& Movie::Notes() const { return m_->notes; }
 
 void Movie::Advance() {
   if (!m_->loaded) return;
-  int before = CurrentFrame();
   if (m_->scripts) m_->scripts->Advance(m_->loop);
   else m_->stage->Tick(m_->loop);
-  ++m_->ticks;
-  m_->FrameSound(before, CurrentFrame());
+  m_->SoundNotes();
   m_->SyncNotes();
 }
 
@@ -180,8 +174,14 @@ void Movie::SetMp3Factory(Mp3Factory factory) { m_->mp3 = factory; }
 bool Movie::HasSound() const {
   if (!m_->loaded) return false;
   if (!m_->movie.sounds.empty()) return true;
-  for (const swf::Frame& f : m_->movie.timeline.frames)
-    if (!f.sounds.empty()) return true;
+  auto any = [](const swf::Timeline& t) {
+    for (const swf::Frame& f : t.frames)
+      if (!f.sounds.empty()) return true;
+    return false;
+  };
+  if (any(m_->movie.timeline)) return true;
+  for (const auto& s : m_->movie.sprites)
+    if (any(s.second.timeline)) return true;
   return false;
 }
 
@@ -193,13 +193,7 @@ void Movie::MixSound(int16_t* out, size_t frames) {
   }
 }
 
-int Movie::FramesBehindSound() const {
-  if (!m_->sound || m_->streamTick < 0) return 0;
-  double perFrame = 44100.0 / std::max(m_->movie.frameRate / 256.0, 0.01);
-  long played = static_cast<long>((m_->sound->mixer().StreamPlayed() - m_->streamBase) / perFrame);
-  long behind = played - (m_->ticks - m_->streamTick);
-  return behind > 0 ? static_cast<int>(behind) : 0;
-}
+int Movie::FramesBehindSound() const { return m_->scripts ? m_->scripts->FramesBehindSound() : 0; }
 
 void Movie::SetTraceSink(void (*sink)(void* context, const std::string& line), void* context) {
   m_->traceSink = sink;

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <ctime>
 
+#include "avm1_sound.h"
+
 namespace player {
 
 namespace {
@@ -127,6 +129,7 @@ void ScriptHost::RunHandlers(avm1::ClipId id, uint32_t event) {
 
 void ScriptHost::Advance(bool loop) {
   vm_.BeginFrame();
+  avm1::DeliverSoundEvents(vm_);
   if (frames_ > 0) {
     // enterFrame before the frame's actions, for the clips already there.
     std::vector<avm1::ClipId> tree;
@@ -178,7 +181,10 @@ void ScriptHost::RunPending() {
   vm_.MaybeCollect();
 }
 
-void ScriptHost::FrameEntered(display::Clip* clip) { pending_.push_back({Pending::kFrame, IdOf(clip)}); }
+void ScriptHost::FrameEntered(display::Clip* clip) {
+  SoundFrame(clip);
+  pending_.push_back({Pending::kFrame, IdOf(clip)});
+}
 
 void ScriptHost::Placed(display::Clip* parent, display::Instance* in) {
   (void)parent;
@@ -207,6 +213,7 @@ void ScriptHost::ClipGone(display::Clip* clip) {
     for (auto& h : hs->second)
       if (h.events & kEventUnload) u.actions.push_back(h.code);
   if (unloads_.size() < 4096 && vm_.KeepForUnload(id, !u.actions.empty())) unloads_.push_back(std::move(u));
+  SoundClipGone(id);
   ids_.erase(it);
   clips_.erase(id);
   handlers_.erase(id);

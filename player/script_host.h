@@ -14,6 +14,10 @@
 #include "avm1_vm.h"
 #include "display.h"
 
+namespace sound {
+class MovieSound;
+}
+
 namespace player {
 
 class ScriptHost : public avm1::Host, public display::Listener {
@@ -26,6 +30,10 @@ class ScriptHost : public avm1::Host, public display::Listener {
     sinkContext_ = context;
   }
   void SetFolder(const std::string& folder) { folder_ = folder; }
+  // The movie's sound, which the timelines and the Sound objects drive (not owned).
+  void SetSound(::sound::MovieSound* sound);
+  // With stream sound, how many frames the timeline is behind it.
+  int FramesBehindSound() const;
   // One frame: handlers, the step, the queued scripts.
   void Advance(bool loop);
   bool QuitRequested() const { return vm_.QuitRequested(); }
@@ -87,6 +95,16 @@ class ScriptHost : public avm1::Host, public display::Listener {
   bool ReadFile(const std::string& path, std::string* bytes) override;
   double StageWidth() override { return movie_->Width(); }
   double StageHeight() override { return movie_->Height(); }
+  // Sound (script_host_sound.cpp).
+  int SoundId(const std::string& linkage) override;
+  double SoundDuration(int sound) override;
+  uint32_t StartSound(avm1::ClipId owner, int sound, double offsetSeconds, int loops) override;
+  void StopSounds(avm1::ClipId owner, int sound) override;
+  bool SoundPosition(uint32_t voice, double* ms) override;
+  std::vector<uint32_t> SoundsCompleted() override;
+  avm1::SoundTransform GetSoundTransform(avm1::ClipId owner) override;
+  void SetSoundTransform(avm1::ClipId owner, const avm1::SoundTransform& t) override;
+  bool LoadSound(avm1::ClipId owner, const std::string& url, bool streaming) override;
 
  private:
   struct Handler {
@@ -117,6 +135,12 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void RunUnloads();
   // Bitmap fills show their BitmapData as it is at the end of each frame.
   void RepaintFills();
+  // The sound tags of the frame a timeline just entered; its clip went away.
+  void SoundFrame(display::Clip* clip);
+  void SoundClipGone(avm1::ClipId id);
+  bool SoundWithin(avm1::ClipId clip, avm1::ClipId owner);
+  void PushSoundTransform(avm1::ClipId owner);
+  struct SoundState;
 
   const swf::Movie* movie_;
   display::Stage* stage_;
@@ -146,6 +170,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::string folder_;
   TraceSink sink_ = nullptr;
   void* sinkContext_ = nullptr;
+  std::shared_ptr<SoundState> sound_;
 };
 
 }  // namespace player

@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "avm1_frame.h"
+#include "avm1_sound.h"
 #include "avm1_vm.h"
 
 namespace avm1 {
@@ -26,6 +27,8 @@ double NumOr(Call& c, int i, double def) {
 
 double GetNum(VM& vm, const Value& o, const char* name) { return vm.ToNumber(vm.Get(o, name)); }
 
+}  // namespace
+
 ClipId ClipArg(VM& vm, const Value& v) {
   if (v.type == kObject) return vm.ClipAlive(v.o) ? v.o->clip : 0;
   if (v.type == kString) {
@@ -34,6 +37,8 @@ ClipId ClipArg(VM& vm, const Value& v) {
   }
   return 0;
 }
+
+namespace {
 
 void CopyProps(VM& vm, const Value& from, Object* to) {
   if (from.type != kObject || !to) return;
@@ -330,12 +335,10 @@ Value ClipFn(Call& c) {
   return Value();
 }
 
-// --- Color, Stage, Key, Mouse, Sound, System --------------------------------
+// --- Color, Stage, Key, Mouse, System --------------------------------------
 
 enum { kColorCtor, kSetRGB, kGetRGB, kSetTransform, kGetTransform, kStageWidth, kStageHeight,
-       kListen, kUnlisten, kKeyIsDown, kKeyZero, kMouseHide, kMouseShow, kSoundCtor, kSoundVolume,
-       kSoundSetVolume, kSoundPan, kSoundSetPan, kSoundNoop, kSoundGetTransform, kSoundSetTransform,
-       kSharedGetLocal, kSharedFlush, kSharedClear, kSharedSize, kTextFormatCtor, kSecurityNoop };
+       kListen, kUnlisten, kKeyIsDown, kKeyZero, kMouseHide, kMouseShow, kSharedGetLocal, kSharedFlush, kSharedClear, kSharedSize, kTextFormatCtor, kSecurityNoop };
 
 ClipId ColorClip(VM& vm, Object* self) {
   if (!self) return 0;
@@ -426,29 +429,6 @@ Value MiscFn(Call& c) {
     case kKeyZero: return V(0);
     case kMouseHide: return V(1);
     case kMouseShow: return V(0);
-    case kSoundCtor:
-      if (self) {
-        vm.SetHidden(self, "__target", c.Arg(0));
-        vm.SetHidden(self, "__volume", V(100));
-        vm.SetHidden(self, "__pan", V(0));
-        vm.Set(self, "duration", V(0));
-        vm.Set(self, "position", V(0));
-      }
-      return Value::Obj(self);
-    case kSoundVolume: return self ? vm.Get(Value::Obj(self), "__volume") : Value();
-    case kSoundSetVolume: if (self) vm.SetHidden(self, "__volume", V(Num(c, 0))); return Value();
-    case kSoundPan: return self ? vm.Get(Value::Obj(self), "__pan") : Value();
-    case kSoundSetPan: if (self) vm.SetHidden(self, "__pan", V(Num(c, 0))); return Value();
-    case kSoundGetTransform: {
-      Object* o = vm.NewPlain();
-      vm.Set(o, "ll", V(100));
-      vm.Set(o, "lr", V(0));
-      vm.Set(o, "rr", V(100));
-      vm.Set(o, "rl", V(0));
-      return Value::Obj(o);
-    }
-    case kSoundSetTransform:
-    case kSoundNoop: return Value();
     case kSharedGetLocal: {
       std::string name = Str(c, 0);
       if (name.empty()) return Value::Null();
@@ -1264,13 +1244,7 @@ void VM::InstallClipBuiltins() {
   methods(mouse, MiscFn, {{"hide", kMouseHide}, {"show", kMouseShow}, {"addListener", kListen},
                           {"removeListener", kUnlisten}});
 
-  Object* sound = cls(g, "Sound", MiscFn, kSoundCtor, nullptr);
-  Object* soundProto = Get(Value::Obj(sound), "prototype").o;
-  methods(soundProto, MiscFn, {{"getVolume", kSoundVolume}, {"setVolume", kSoundSetVolume}, {"getPan", kSoundPan},
-                               {"setPan", kSoundSetPan}, {"attachSound", kSoundNoop}, {"start", kSoundNoop},
-                               {"stop", kSoundNoop}, {"loadSound", kSoundNoop}, {"getTransform", kSoundGetTransform},
-                               {"setTransform", kSoundSetTransform}, {"getBytesLoaded", kSharedSize},
-                               {"getBytesTotal", kSharedSize}});
+  InstallSound(*this);
 
   Object* shared = NewPlain();
   SetHidden(g, "SharedObject", Value::Obj(shared));

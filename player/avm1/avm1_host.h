@@ -75,6 +75,13 @@ struct TextFormatFields {
   std::string align;    // "" unset
 };
 
+// The sound transform a Sound object sets on a clip's sounds (or the
+// movie's): volume and pan as set, and the channel weights in percent.
+struct SoundTransform {
+  double volume = 100, pan = 0;
+  double ll = 100, lr = 0, rl = 0, rr = 100;
+};
+
 class Host {
  public:
   virtual ~Host() {}
@@ -191,6 +198,26 @@ class Host {
   virtual bool ReadFile(const std::string& path, std::string* bytes) { (void)path; (void)bytes; return false; }
   virtual bool LoadMovie(ClipId clip, int level, const std::string& path) { (void)clip; (void)level; (void)path; return false; }
   virtual void UnloadMovie(ClipId clip) { Remove(clip); }
+
+  // Sound. owner: the clip whose sounds (its children's too) a Sound object
+  // controls; 0: every sound of the movie. Sounds are DefineSound ids found
+  // by their exported name (0: none); a started sound is a voice (0: none).
+  virtual int SoundId(const std::string& linkage) { (void)linkage; return 0; }
+  virtual double SoundDuration(int sound) { (void)sound; return 0; }  // ms
+  virtual uint32_t StartSound(ClipId owner, int sound, double offsetSeconds, int loops) {
+    (void)owner; (void)sound; (void)offsetSeconds; (void)loops; return 0;
+  }
+  virtual void StopSounds(ClipId owner, int sound) { (void)owner; (void)sound; }  // sound 0: all, streams too
+  // Milliseconds into its sound; false once the voice has ended or been stopped.
+  virtual bool SoundPosition(uint32_t voice, double* ms) { (void)voice; (void)ms; return false; }
+  // The voices that played to their end since the last call, in that order.
+  virtual std::vector<uint32_t> SoundsCompleted() { return {}; }
+  virtual SoundTransform GetSoundTransform(ClipId owner) { (void)owner; return SoundTransform(); }
+  virtual void SetSoundTransform(ClipId owner, const SoundTransform& t) { (void)owner; (void)t; }
+  // Sound.loadSound: an MP3 file to play; false when it cannot be.
+  virtual bool LoadSound(ClipId owner, const std::string& url, bool streaming) {
+    (void)owner; (void)url; (void)streaming; return false;
+  }
 
   // BitmapData.draw: the clip rendered into the bitmap's pixels.
   virtual void DrawClipToBitmap(Bitmap* bitmap, ClipId clip) { (void)bitmap; (void)clip; }

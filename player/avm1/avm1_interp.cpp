@@ -499,7 +499,9 @@ Status Interp::Run(uint32_t start, uint32_t end, uint32_t* exitPc) {
       case 0x08:  // ToggleQuality
         h->SetQuality(h->Quality() == "LOW" ? "HIGH" : "LOW");
         break;
-      case 0x09: break;  // StopSounds: no sound yet
+      case 0x09:  // StopSounds
+        h->StopSounds(0, 0);
+        break;
       case 0x8A:         // WaitForFrame
       case 0x8D: {       // WaitForFrame2
         int frame, skip;

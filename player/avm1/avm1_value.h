@@ -112,6 +112,7 @@ enum Class : uint8_t {
 struct Extra {
   virtual ~Extra() {}
   virtual void Mark(VM&) {}
+  virtual int Kind() const { return 0; }  // which built-in made it (0: not told)
 };
 
 struct Object {

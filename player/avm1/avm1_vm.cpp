@@ -206,6 +206,7 @@ void VM::Collect() {
   }
   for (auto& v : pins_) MarkValue(v);
   for (auto& kv : unloading_) Mark(kv.second);
+  for (Object* s : sounds_) Mark(s);
   for (auto& v : stack_) MarkValue(v);
   for (auto& v : regsGlobal_) MarkValue(v);
   MarkValue(thrown_);
@@ -234,7 +235,10 @@ void VM::Collect() {
 }
 
 void VM::MaybeCollect() {
-  if (depth_ == 0 && frames_.empty() && sinceCollect_ > 4096 + heap_.size()) Collect();
+  // Collect once the objects made since the last run outnumber those that
+  // survived it (plus a margin), so the work stays in proportion.
+  size_t survivors = heap_.size() - std::min(heap_.size(), sinceCollect_);
+  if (depth_ == 0 && frames_.empty() && sinceCollect_ > 4096 + survivors) Collect();
 }
 
 Object* VM::ClipObject(ClipId clip) {
@@ -1008,7 +1012,10 @@ bool VM::RunBlock(const std::vector<uint8_t>& bytes, ClipId target) {
 
 bool VM::CallClipMethod(ClipId clip, const std::string& name, const std::vector<Value>& args) {
   Object* o = ClipObject(clip);
-  if (!o) return false;
+  return o && CallObjectMethod(o, name, args);
+}
+
+bool VM::CallObjectMethod(Object* o, const std::string& name, const std::vector<Value>& args) {
   bool outer = depth_ == 0 && frames_.empty();
   if (outer) {
     runStart_ = host_->Timer();

@@ -51,6 +51,8 @@ class VM {
   // Calls clip.name() when the clip or its prototypes define it (onEnterFrame,
   // onLoad, onUnload, ...). False when there was nothing to call.
   bool CallClipMethod(ClipId clip, const std::string& name, const std::vector<Value>& args = {});
+  // The same on any object (a Sound's onSoundComplete, say).
+  bool CallObjectMethod(Object* o, const std::string& name, const std::vector<Value>& args = {});
   // The host's clip went away: its object stops resolving.
   void ClipRemoved(ClipId clip);
   // Before ClipRemoved: keeps the clip's object (when scripts have made
@@ -147,6 +149,7 @@ class VM {
   std::vector<PendingLoad> loads_;
   std::map<ClipId, Object*> unloading_;  // kept for RunUnload
   std::vector<Value> pins_;  // kept alive across collections (the clock of tests, the loaders)
+  std::vector<Object*> sounds_;  // Sound objects with a voice playing (for onSoundComplete)
   void RunTimers();
   void RunLoads();
 

@@ -1,10 +1,12 @@
-// Mixes a movie's event sounds and its stream sound into 44,100 Hz stereo
+// Mixes a movie's event sounds and its stream sounds into 44,100 Hz stereo
 // 16-bit output: each sound resampled from its own rate, from its in point
 // to its out point, looped, shaped by its envelope, then the sound
-// transform (volume and the four channel weights) applied.
+// transforms (volume and the four channel weights) applied: the voice's
+// own, its owner's (the clip it belongs to), then the movie's.
 #pragma once
 #include <cstddef>
 #include <cstdint>
+#include <map>
 #include <vector>
 
 #include "sound.h"
@@ -13,12 +15,17 @@ namespace sound {
 
 // As the Sound object's setTransform: percentages of each input channel
 // in each output channel, and the volume over both (0..100 each).
+// ll: left input in the left output, lr: left input in the right output,
+// rr and rl alike; percentages, more than 100 makes a sound louder.
 struct Transform {
-  int ll = 100, lr = 0, rr = 100, rl = 0;
-  int volume = 100;
+  double ll = 100, lr = 0, rr = 100, rl = 0;
+  double volume = 100;
+  bool Identity() const { return ll == 100 && lr == 0 && rr == 100 && rl == 0 && volume == 100; }
 };
 // The transform of setPan (-100 left .. 100 right) at volume v.
 Transform PanTransform(int pan, int volume);
+// One transform doing inner, then outer (volume folded into the weights).
+Transform Compose(const Transform& outer, const Transform& inner);
 
 class Mixer {
  public:
@@ -26,25 +33,45 @@ class Mixer {
   // More event voices than this at once: the oldest is dropped.
   static constexpr size_t kMaxVoices = 32;
 
-  // Starts an event sound. With noMultiple, a sound already playing under
-  // id is left alone; syncStop stops every voice of id instead. pcm must
-  // outlive its voices (the movie's sounds live as long as its mixer).
-  void Start(int id, const Pcm* pcm, const SoundInfo& info, Transform t = Transform());
+  // Starts an event sound and returns its voice (0: none started). With
+  // noMultiple, a sound already playing under id is left alone; syncStop
+  // stops every voice of id instead. pcm must outlive its voices (the
+  // movie's sounds live as long as its mixer). owner: the clip the voice
+  // belongs to (0: none), whose transform it follows.
+  uint32_t Start(int id, const Pcm* pcm, const SoundInfo& info, Transform t = Transform(), int owner = 0);
   void Stop(int id);
+  // The voices of owner: all of them and its stream (id 0), or those of id.
+  void StopOwner(int owner, int id);
   void StopAll();
   bool Playing(int id) const;
-  // Ids whose voices ended by themselves since the last call, in order.
+  // Where a voice is in its sound (milliseconds from the sound's start);
+  // false once it has ended or been stopped.
+  bool VoicePosition(uint32_t voice, double* ms) const;
+  // Voices that ended by themselves (not stopped) since the last call, in
+  // the order they ended: by sound id, or by voice. Either call empties the
+  // list; without calls it keeps the last few thousand.
   std::vector<int> TakeFinished();
+  std::vector<uint32_t> TakeFinishedVoices();
 
-  // The stream sound: blocks queue up at the stream's own rate.
-  void QueueStream(const Pcm& block);
-  void ClearStream();
-  // Output frames of stream sound played so far (what the timeline follows).
-  uint64_t StreamPlayed() const { return streamPlayed_; }
+  // Stream sound, one per owner (a timeline): blocks queue up at the
+  // stream's own rate.
+  void QueueStream(const Pcm& block, int owner = 0);
+  void ClearStream(int owner = 0);
+  // Output frames of the owner's stream sound played so far (what its
+  // timeline follows).
+  uint64_t StreamPlayed(int owner = 0) const;
   // Output frames of stream sound queued and not yet played.
-  uint64_t StreamQueued() const;
+  uint64_t StreamQueued(int owner = 0) const;
 
+  // The movie's transform, over everything.
   void SetTransform(const Transform& t) { global_ = t; }
+  // The transform of everything owner owns (its voices and its stream).
+  void SetOwnerTransform(int owner, const Transform& t);
+  // The owners that have a voice or a stream now.
+  std::vector<int> Owners() const;
+  // The owner went away: its stream ends; its voices play on with the
+  // transform they had.
+  void RemoveOwner(int owner);
 
   // The next frames of output (stereo interleaved), replacing out's content.
   void Mix(int16_t* out, size_t frames);
@@ -52,6 +79,8 @@ class Mixer {
  private:
   struct Voice {
     int id = 0;
+    int owner = 0;
+    uint32_t handle = 0;
     const Pcm* pcm = nullptr;
     SoundInfo info;
     Transform t;
@@ -61,15 +90,26 @@ class Mixer {
     int loopsLeft = 1;
     uint64_t elapsed = 0;     // output frames since the start (the envelope's clock)
   };
-  bool MixVoice(Voice& v, int32_t* acc, size_t frames);
-  void MixStream(int32_t* acc, size_t frames);
+  struct Stream {
+    Pcm pcm;
+    size_t read = 0;      // frames of pcm consumed
+    uint64_t frac = 0;    // 32.32 position within pcm, relative to read
+    uint64_t played = 0;  // output frames played
+  };
+  struct Finished {
+    int id;
+    uint32_t voice;
+  };
+  // False when the voice ended, *ended getting the output frame it ended at.
+  bool MixVoice(Voice& v, const Transform& t, int32_t* acc, size_t frames, size_t* ended);
+  void MixStream(Stream& s, const Transform& t, int32_t* acc, size_t frames);
+  Transform OwnerTransform(int owner) const;
 
   std::vector<Voice> voices_;
-  std::vector<int> finished_;
-  Pcm stream_;
-  size_t streamRead_ = 0;      // frames of stream_ consumed
-  uint64_t streamFrac_ = 0;    // 32.32 position within stream_, relative to streamRead_
-  uint64_t streamPlayed_ = 0;
+  std::vector<Finished> finished_;
+  std::map<int, Stream> streams_;
+  std::map<int, Transform> owners_;
+  uint32_t nextHandle_ = 1;
   Transform global_;
   std::vector<int32_t> acc_;
 };

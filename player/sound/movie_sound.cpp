@@ -1,5 +1,7 @@
 #include "movie_sound.h"
 
+#include <algorithm>
+
 namespace sound {
 
 namespace {
@@ -13,28 +15,28 @@ void MovieSound::Problem(const std::string& p) {
   if (problems_.size() < 32) problems_.push_back(p);
 }
 
-void MovieSound::Tag(uint16_t code, const uint8_t* body, size_t size) {
+void MovieSound::Tag(uint16_t code, const uint8_t* body, size_t size, int owner) {
   switch (code) {
     case kDefineSound:
       Define(body, size);
       break;
     case kStartSound:
-      if (size >= 2) Start(static_cast<uint16_t>(body[0] | body[1] << 8), body + 2, size - 2);
+      if (size >= 2) Start(static_cast<uint16_t>(body[0] | body[1] << 8), body + 2, size - 2, owner);
       break;
     case kStartSound2: {
       size_t n = 0;
       while (n < size && body[n]) ++n;
       if (n >= size) break;
       uint16_t id = Exported(std::string(reinterpret_cast<const char*>(body), n));
-      if (id) Start(id, body + n + 1, size - n - 1);
+      if (id) Start(id, body + n + 1, size - n - 1, owner);
       break;
     }
     case kSoundStreamHead:
     case kSoundStreamHead2:
-      StreamHead(body, size);
+      StreamHead(body, size, owner);
       break;
     case kSoundStreamBlock:
-      StreamBlock(body, size);
+      StreamBlock(body, size, owner);
       break;
   }
 }
@@ -71,48 +73,81 @@ uint16_t MovieSound::Exported(const std::string& name) const {
   return it == exports_.end() ? 0 : it->second;
 }
 
-void MovieSound::Start(uint16_t id, const uint8_t* info, size_t size) {
+void MovieSound::Start(uint16_t id, const uint8_t* info, size_t size, int owner) {
   SoundInfo si;
   size_t used = 0;
   if (!ParseSoundInfo(info, size, &si, &used)) return;
-  mixer_.Start(id, Sound(id), si);
+  mixer_.Start(id, Sound(id), si, Transform(), owner);
 }
 
-void MovieSound::StreamHead(const uint8_t* body, size_t size) {
+uint32_t MovieSound::StartSound(uint16_t id, int owner, double offsetSeconds, int loops) {
+  const Pcm* pcm = Sound(id);
+  if (!pcm) return 0;
+  SoundInfo si;
+  // The offset counts 44.1 kHz samples as the in point does; past the end
+  // nothing plays.
+  if (offsetSeconds > 0) {
+    double in = offsetSeconds * Mixer::kRate;
+    si.hasIn = true;
+    si.inPoint = in >= 4294967295.0 ? 4294967295u : static_cast<uint32_t>(in);
+  }
+  si.loops = static_cast<uint16_t>(std::max(1, std::min(loops, 65535)));
+  return mixer_.Start(id, pcm, si, Transform(), owner);
+}
+
+void MovieSound::RemoveOwner(int owner) {
+  streams_.erase(owner);
+  mixer_.RemoveOwner(owner);
+}
+
+void MovieSound::StreamHead(const uint8_t* body, size_t size, int owner) {
   if (size < 4) return;
-  streamFormat_ = ParseFormat(body[1]);
-  hasStreamFormat_ = true;
-  codecs_.insert(CodecName(streamFormat_.codec));
-  if (!CanDecode(streamFormat_.codec))
-    Problem(std::string("stream sound: ") + CodecName(streamFormat_.codec) + " sound is not played");
-  streamMp3_.reset();
-  if (streamFormat_.codec == kMp3 && mp3_) streamMp3_ = mp3_();
+  if (streams_.size() >= 256 && !streams_.count(owner)) {
+    Problem("stream sound: more than 256 timelines with stream sound; the others are silent");
+    return;
+  }
+  Stream& st = streams_[owner];
+  st.format = ParseFormat(body[1]);
+  st.hasFormat = true;
+  codecs_.insert(CodecName(st.format.codec));
+  if (!CanDecode(st.format.codec))
+    Problem(std::string("stream sound: ") + CodecName(st.format.codec) + " sound is not played");
+  st.mp3.reset();
+  if (st.format.codec == kMp3 && mp3_) st.mp3 = mp3_();
 }
 
-void MovieSound::StreamBlock(const uint8_t* body, size_t size) {
-  if (!hasStreamFormat_ || !CanDecode(streamFormat_.codec)) return;
+void MovieSound::StreamBlock(const uint8_t* body, size_t size, int owner) {
+  auto it = streams_.find(owner);
+  if (it == streams_.end()) return;
+  Stream& st = it->second;
+  if (!st.hasFormat || !CanDecode(st.format.codec)) return;
   // The queue never holds more than a few seconds: a stream that runs
   // ahead of the output (no device, say) drops what nobody will hear.
-  if (mixer_.StreamQueued() > 10u * Mixer::kRate) return;
+  if (mixer_.StreamQueued(owner) > 10u * Mixer::kRate) return;
   Pcm block;
-  block.rate = streamFormat_.Rate();
-  block.channels = streamFormat_.Channels();
+  block.rate = st.format.Rate();
+  block.channels = st.format.Channels();
   std::string why;
-  if (!DecodeStreamBlock(streamFormat_, body, size, streamMp3_.get(), &block, &why)) {
+  if (!DecodeStreamBlock(st.format, body, size, st.mp3.get(), &block, &why)) {
     Problem("stream sound: " + why);
     return;
   }
-  streamStarted_ = true;
-  mixer_.QueueStream(block);
+  st.started = true;
+  mixer_.QueueStream(block, owner);
+}
+
+bool MovieSound::HasStream(int owner) const {
+  auto it = streams_.find(owner);
+  return it != streams_.end() && it->second.started;
 }
 
 void MovieSound::SetFrameRate(double fps) {
   if (fps > 0.01) outputPerFrame_ = Mixer::kRate / fps;
 }
 
-int MovieSound::StreamFramesPlayed() const {
-  if (!streamStarted_) return 0;
-  return static_cast<int>(mixer_.StreamPlayed() / outputPerFrame_);
+int MovieSound::StreamFramesPlayed(int owner) const {
+  if (!HasStream(owner)) return 0;
+  return static_cast<int>(mixer_.StreamPlayed(owner) / outputPerFrame_);
 }
 
 }  // namespace sound

@@ -1,7 +1,8 @@
-// A movie's sound as its timeline drives it: DefineSound makes a sound,
+// A movie's sound as its timelines drive it: DefineSound makes a sound,
 // StartSound and StartSound2 start or stop one, SoundStreamHead and its
-// blocks feed the stream. Everything is mixed by one Mixer; the stream's
-// played length is the clock a timeline with stream sound follows.
+// blocks feed a timeline's stream. Everything is mixed by one Mixer; a
+// stream's played length is the clock its timeline follows. The main
+// timeline and each sprite are owners of their own sounds and stream.
 #pragma once
 #include <cstddef>
 #include <cstdint>
@@ -30,11 +31,21 @@ class MovieSound {
     kStartSound2 = 89,
   };
 
+  // The owner of the main timeline's sounds.
+  static constexpr int kRoot = 1;
+
   explicit MovieSound(Mp3Factory mp3 = nullptr) : mp3_(mp3) {}
 
-  // Any sound tag as the timeline reaches it (DefineSound too). Tags the
-  // player leaves silent are named in Problems().
-  void Tag(uint16_t code, const uint8_t* body, size_t size);
+  // Any sound tag as owner's timeline reaches it (DefineSound too). Tags
+  // the player leaves silent are named in Problems().
+  void Tag(uint16_t code, const uint8_t* body, size_t size, int owner = kRoot);
+  // A script's start of sound id for owner: from offset seconds in, played
+  // loops times. The voice, or 0 when nothing started.
+  uint32_t StartSound(uint16_t id, int owner, double offsetSeconds, int loops);
+  // The owner's timeline jumped: its stream starts afresh with the next block.
+  void ClearStream(int owner) { mixer_.ClearStream(owner); }
+  // The owner's timeline went away.
+  void RemoveOwner(int owner);
   // StartSound2 names a sound by its exported class; the movie's
   // ExportAssets give the names.
   void Export(uint16_t id, const std::string& name) { exports_[name] = id; }
@@ -46,8 +57,8 @@ class MovieSound {
   void SetFrameRate(double fps);
   // How many movie frames the stream sound has played since its first
   // block (the timeline should be at least that far on); 0 without a stream.
-  int StreamFramesPlayed() const;
-  bool HasStream() const { return streamStarted_; }
+  int StreamFramesPlayed(int owner = kRoot) const;
+  bool HasStream(int owner = kRoot) const;
 
   Mixer& mixer() { return mixer_; }
   // The codecs the movie's sounds use, and the problems met, for `check`.
@@ -56,19 +67,22 @@ class MovieSound {
 
  private:
   void Define(const uint8_t* body, size_t size);
-  void Start(uint16_t id, const uint8_t* info, size_t size);
-  void StreamHead(const uint8_t* body, size_t size);
-  void StreamBlock(const uint8_t* body, size_t size);
+  struct Stream {
+    bool hasFormat = false;
+    Format format;
+    std::unique_ptr<Mp3Decoder> mp3;
+    bool started = false;
+  };
+  void Start(uint16_t id, const uint8_t* info, size_t size, int owner);
+  void StreamHead(const uint8_t* body, size_t size, int owner);
+  void StreamBlock(const uint8_t* body, size_t size, int owner);
   void Problem(const std::string& p);
 
   Mp3Factory mp3_;
   Mixer mixer_;
   std::map<uint16_t, std::unique_ptr<Pcm>> sounds_;
   std::map<std::string, uint16_t> exports_;
-  bool hasStreamFormat_ = false;
-  Format streamFormat_;
-  std::unique_ptr<Mp3Decoder> streamMp3_;
-  bool streamStarted_ = false;
+  std::map<int, Stream> streams_;
   double outputPerFrame_ = 44100.0 / 12;
   std::set<std::string> codecs_;
   std::vector<std::string> problems_;

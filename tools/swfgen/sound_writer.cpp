@@ -192,17 +192,27 @@ bool Encode(const std::string& codec, const std::vector<int16_t>& s, int rateCod
 
 }  // namespace
 
+bool EncodeSound(const std::string& codec, const std::vector<int16_t>& samples, int rateCode, int rate,
+                 std::vector<uint8_t>* data, uint8_t* format, std::string* why) {
+  return Encode(codec, samples, rateCode, rate, data, format, why);
+}
+
 bool SoundMovie(Tags* t, const std::string& streamCodec, const std::string& eventCodec, double fps, int frames,
                 uint32_t colour, std::string* why) {
-  const int rate = 22050, rateCode = 2;
   t->Background(Rgb(colour));
+  return SoundTimeline(t, t, streamCodec, eventCodec, fps, frames, why);
+}
+
+bool SoundTimeline(Tags* t, Tags* dictionary, const std::string& streamCodec, const std::string& eventCodec,
+                   double fps, int frames, std::string* why) {
+  const int rate = 22050, rateCode = 2;
   if (!eventCodec.empty()) {
     std::vector<uint8_t> data;
     uint8_t format;
     std::vector<int16_t> tone = Tone(660, rate, rate, 1, 6000);
     if (!Encode(eventCodec, tone, rateCode, rate, &data, &format, why)) return false;
     if (eventCodec == "mp3") data.insert(data.begin(), {0, 0});  // SeekSamples
-    t->Raw(14, DefineSoundBody(1, format, static_cast<uint32_t>(tone.size()), data));
+    dictionary->Raw(14, DefineSoundBody(1, format, static_cast<uint32_t>(tone.size()), data));
   }
   size_t perFrame = static_cast<size_t>(rate / fps);
   std::vector<int16_t> stream;

@@ -48,6 +48,11 @@ namespace swfw {
 // MP3 frames of interleaved samples (LAME, constant bit rate kbps).
 std::vector<uint8_t> Mp3Data(const std::vector<int16_t>& samples, int channels, int rate, int kbps);
 
+// Mono samples at rate (rateCode its code) in codec "pcm", "adpcm" or
+// "mp3", with the format byte; MP3 data comes without its SeekSamples.
+bool EncodeSound(const std::string& codec, const std::vector<int16_t>& samples, int rateCode, int rate,
+                 std::vector<uint8_t>* data, uint8_t* format, std::string* why);
+
 // A movie whose every frame carries a block of stream sound (a tone of
 // streamHz in streamCodec: "pcm", "adpcm" or "mp3"; empty for none) and
 // whose first frame starts an event sound (a tone of eventHz, one second,
@@ -55,5 +60,9 @@ std::vector<uint8_t> Mp3Data(const std::vector<int16_t>& samples, int channels, 
 class Tags;
 bool SoundMovie(Tags* tags, const std::string& streamCodec, const std::string& eventCodec, double fps,
                 int frames, uint32_t colour, std::string* why);
+// The same sound in a timeline of its own (a sprite's, say): the event
+// sound's DefineSound (id 1) goes into dictionary, the rest into timeline.
+bool SoundTimeline(Tags* timeline, Tags* dictionary, const std::string& streamCodec, const std::string& eventCodec,
+                   double fps, int frames, std::string* why);
 
 }  // namespace swfw

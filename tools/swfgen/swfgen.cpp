@@ -20,6 +20,7 @@
 
 #include "sample_extras.h"
 #include "saver_scripts.h"
+#include "sound_script.h"
 #include "sound_writer.h"
 #include "video_writer.h"
 #include "swf_writer.h"
@@ -176,6 +177,7 @@ int Usage(int code) {
                "usage: mvlf-swfgen --out FILE [--sample | --heavy | --frame-colors RRGGBB,...] [--size WxH]\n"
                "                   [--fps N] [--frames N] [--color RRGGBB] [--version N] [--compress]\n"
                "                   [--sound-stream pcm|adpcm|mp3] [--sound-event pcm|adpcm|mp3]\n"
+               "                   [--sound-script pcm|adpcm|mp3] [--sound-sprite STREAM[,EVENT]]\n"
                "                   [--scripted starfield|clock|pattern] [--video screen|h263]\n");
   return code;
 }
@@ -189,6 +191,7 @@ int main(int argc, char** argv) {
   bool sample = false, compress = false, heavy = false;
   std::vector<uint32_t> frameColors;
   std::string soundStream, soundEvent, scripted, videoKind;
+  swfw::SoundScriptOptions soundScript;
   // A bad command line says which option and why, then points at --help.
   auto bad = [](const std::string& why) {
     std::fprintf(stderr, "mvlf-swfgen: %s (see mvlf-swfgen --help)\n", why.c_str());
@@ -218,7 +221,8 @@ int main(int argc, char** argv) {
     }
     static const char* const kWithValue[] = {"--out", "--size", "--version", "--frames",
                                              "--fps", "--color", "--frame-colors", "--sound-stream",
-                                             "--sound-event", "--scripted", "--video"};
+                                             "--sound-event", "--scripted", "--video",
+                                             "--sound-script", "--sound-sprite"};
     bool known = false;
     for (const char* k : kWithValue) known = known || a == k;
     if (!known) return bad("unknown option " + a);
@@ -246,6 +250,7 @@ int main(int argc, char** argv) {
       soundStream = v;
     } else if (a == "--sound-event") {
       soundEvent = v;
+    } else if (soundScript.Take(a, v)) {
     } else if (a == "--scripted") {
       scripted = v;
     } else if (a == "--video") {
@@ -267,7 +272,7 @@ int main(int argc, char** argv) {
   if (!out) return bad("--out FILE is required");
   if (sample && !frameColors.empty()) return bad("--sample and --frame-colors exclude each other");
   if (heavy && (sample || !frameColors.empty())) return bad("--heavy excludes --sample and --frame-colors");
-  bool sound = !soundStream.empty() || !soundEvent.empty();
+  bool sound = !soundStream.empty() || !soundEvent.empty() || soundScript.Any();
   if (sound && (sample || heavy || !frameColors.empty()))
     return bad("--sound-stream and --sound-event make a movie of their own, without --sample, --heavy or --frame-colors");
 
@@ -295,8 +300,12 @@ int main(int argc, char** argv) {
   } else if (sound) {
     o.fps = fps > 0 ? fps : 10;
     std::string why;
-    if (!swfw::SoundMovie(&tags, soundStream, soundEvent, o.fps, frames ? static_cast<int>(frames) : 20, color, &why))
-      return bad(why);
+    if (soundScript.Any() && (!soundStream.empty() || !soundEvent.empty()))
+      return bad("--sound-script and --sound-sprite exclude --sound-stream and --sound-event");
+    bool made = soundScript.Any()
+                    ? soundScript.Make(&tags, o.fps, frames ? static_cast<int>(frames) : 20, color, &why)
+                    : swfw::SoundMovie(&tags, soundStream, soundEvent, o.fps, frames ? static_cast<int>(frames) : 20, color, &why);
+    if (!made) return bad(why);
   } else if (!videoKind.empty()) {
     o.fps = fps > 0 ? fps : 12;
     if (!swfw::VideoMovie(&tags, videoKind, o.width, o.height, frames ? static_cast<int>(frames) : 24))

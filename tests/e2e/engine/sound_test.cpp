@@ -3,8 +3,9 @@
 // screen and in the preview and feeds it what it mixes; where the saver's
 // sound rule silences it (the movie has sound, "Sound" is 0) the output is
 // never opened; with no device the movie plays on silently. mvlf-play.exe
-// decodes an MP3 stream through the system's codec. The movies are written
-// at build time by mvlf-swfgen.
+// decodes an MP3 stream through the system's codec. Sound that a script
+// starts through a Sound object, and a sprite's own stream and event sound,
+// reach the device too. The movies are written at build time by mvlf-swfgen.
 #include "e2e.h"
 #include "record.h"
 #include "saver_fixture.h"
@@ -44,12 +45,12 @@ void SetSoundValue(const std::string& saver, DWORD value) {
   E2E_REQUIRE(e2e::WriteRegDword(HKEY_CURRENT_USER, key, "Sound", value));
 }
 
-saver::Installed SoundSaver(const char* name, bool hasSound) {
+saver::Installed SoundSaver(const char* name, bool hasSound, const char* movie = "sound.swf") {
   saver::Options o;
   o.movieWidth = 320;
   o.movieHeight = 240;
   o.hasSound = hasSound ? 1 : 0;
-  return saver::Install(name, o, Movie("sound.swf"));
+  return saver::Install(name, o, Movie(movie));
 }
 
 }  // namespace
@@ -67,6 +68,31 @@ E2E_TEST(FullScreenSoundGoesToTheWaveOutputUntilTheSaverEnds) {
   e2e::PostKey(s.window, 'Q');
   E2E_CHECK(s.Ends());
   E2E_CHECK(WaveLog().find("close()") != std::string::npos) << "wave log: " << WaveLog();
+}
+
+E2E_TEST(SoundStartedByAScriptOrASpriteReachesTheDevice) {
+  NoMovieControl();
+  struct Case {
+    const char* name;
+    const char* movie;
+    DWORD peak;  // what must come through
+  } cases[] = {
+      // A Sound object attaches the exported tone (6000) and starts it.
+      {"Sound Script", "sound_script.swf", 5000},
+      // A sprite's stream (8000) with its event sound (6000).
+      {"Sound Sprite", "sound_sprite.swf", 9000},
+  };
+  for (const Case& c : cases) {
+    saver::Installed in = SoundSaver(c.name, true, c.movie);
+    UseFakeWinmm(in, true);
+    saver::Running s = saver::StartFullScreen(in);
+    E2E_EQ(e2e::ClassOf(s.control), saver::kBuiltInPlayerClass) << c.name;
+    E2E_CHECK(e2e::WaitFor([&] { return WavePeak() > c.peak; }, 8000))
+        << c.name << ": peak " << WavePeak() << ", wave log: " << WaveLog();
+    e2e::PostKey(s.window, 'Q');
+    E2E_CHECK(s.Ends()) << c.name;
+    E2E_CHECK(WaveLog().find("close()") != std::string::npos) << c.name << ": " << WaveLog();
+  }
 }
 
 E2E_TEST(TheSoundRuleKeepsTheOutputClosed) {

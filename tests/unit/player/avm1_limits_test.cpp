@@ -96,6 +96,19 @@ TEST(Avm1Limits, TheActionBudgetIsPerFrame) {
   EXPECT_EQ(m.host.Traces(), "done\ndone\n");
 }
 
+TEST(Avm1Limits, TheCollectorRunsByItself) {
+  // Frames that each make and drop objects, with no explicit collection:
+  // the live count stays bounded instead of climbing to the object limit.
+  Machine m(8);
+  m.vm.Collect();
+  size_t base = m.vm.LiveObjects();
+  for (int frame = 0; frame < 60; ++frame)
+    m.Run("push 0; storeregister 1; pop\n"
+          "l: push \"a\", 0, \"Object\"; newobject; setvariable\n"
+          "push r:1; increment; storeregister 1; push 1000; less2; if l");
+  EXPECT_LT(m.vm.LiveObjects(), base + 2 * 4096 + 2000);
+}
+
 TEST(Avm1Limits, CyclesAreCollected) {
   Machine m(8);
   size_t base;

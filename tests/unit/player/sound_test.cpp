@@ -355,6 +355,77 @@ TEST(SoundMixer, StreamPlaysInOrderAndCountsWhatPlayed) {
   EXPECT_EQ(m.StreamQueued(), 0u);
 }
 
+TEST(SoundMixer, OwnersTransformsStopsAndPositions) {
+  Mixer m;
+  // Owner 5's transform over its voice's own, the movie's over both.
+  uint32_t a = m.Start(1, Constant(44100, 1, 44100, 8000), SoundInfo(), sound::PanTransform(-100, 100), 5);
+  uint32_t b = m.Start(2, Constant(44100, 1, 44100, 1000), SoundInfo(), sound::Transform(), 6);
+  ASSERT_NE(a, 0u);
+  ASSERT_NE(b, a);
+  sound::Transform half;
+  half.volume = 50;
+  m.SetOwnerTransform(5, half);
+  sound::Transform swap;
+  swap.ll = swap.rr = 0;
+  swap.lr = swap.rl = 100;
+  m.SetTransform(swap);
+  std::vector<int16_t> out = MixFor(m, 441);
+  EXPECT_EQ(out[0], 1000);  // owner 6's voice, untouched
+  EXPECT_EQ(out[1], 4000 + 1000);  // owner 5's, panned left at half, then swapped
+  m.SetTransform(sound::Transform());
+  double ms = 0;
+  EXPECT_TRUE(m.VoicePosition(a, &ms));
+  EXPECT_DOUBLE_EQ(ms, 10);
+  EXPECT_EQ(m.Owners(), (std::vector<int>{5, 6}));
+
+  // Stopping by owner, all or by id; the stream goes with "all".
+  m.QueueStream(*Constant(44100, 1, 4410, 300), 5);
+  m.StopOwner(5, 2);  // owner 5 has no sound 2
+  EXPECT_TRUE(m.Playing(1));
+  m.StopOwner(5, 0);
+  EXPECT_FALSE(m.Playing(1));
+  EXPECT_FALSE(m.VoicePosition(a, &ms));
+  EXPECT_EQ(m.StreamQueued(5), 0u);
+  EXPECT_TRUE(m.Playing(2));
+
+  // An owner that goes keeps its voices at the transform they had.
+  m.SetOwnerTransform(6, half);
+  m.RemoveOwner(6);
+  out = MixFor(m, 1);
+  EXPECT_EQ(out[0], 500);
+  EXPECT_EQ(m.Owners(), (std::vector<int>{0, 5}));  // the voice now has none; 5 keeps an empty stream
+  EXPECT_TRUE(m.TakeFinishedVoices().empty());
+}
+
+TEST(SoundMixer, FinishedVoicesInTheOrderTheyEndAndBounded) {
+  Mixer m;
+  uint32_t slow = m.Start(1, Constant(44100, 1, 300, 1), SoundInfo());
+  uint32_t fast = m.Start(2, Constant(44100, 1, 100, 1), SoundInfo());
+  uint32_t exact = m.Start(3, Constant(44100, 1, 500, 1), SoundInfo());
+  MixFor(m, 500);
+  // All three end in one call: by when they ended, the one that filled the
+  // call exactly included.
+  EXPECT_EQ(m.TakeFinishedVoices(), (std::vector<uint32_t>{fast, slow, exact}));
+  // Nobody takes them: the list stays bounded.
+  for (int i = 0; i < 10000; ++i) {
+    m.Start(4, Constant(44100, 1, 1, 1), SoundInfo());
+    MixFor(m, 1);
+  }
+  EXPECT_LE(m.TakeFinished().size(), 4096u);
+}
+
+TEST(SoundMixer, ComposeIsInnerThenOuter) {
+  sound::Transform pan = sound::PanTransform(-100, 50), swap;
+  swap.ll = swap.rr = 0;
+  swap.lr = swap.rl = 100;
+  sound::Transform t = sound::Compose(swap, pan);  // left only at half, then to the right
+  EXPECT_DOUBLE_EQ(t.ll, 0);
+  EXPECT_DOUBLE_EQ(t.lr, 50);
+  EXPECT_DOUBLE_EQ(t.rl, 0);
+  EXPECT_DOUBLE_EQ(t.rr, 0);
+  EXPECT_DOUBLE_EQ(t.volume, 100);
+}
+
 TEST(SoundWav, HeaderAndData) {
   const int16_t s[] = {1, -1, 0x1234, 0};
   std::vector<uint8_t> w = sound::MakeWav(s, 2, 2, 44100);
