@@ -17,11 +17,6 @@ const uint16_t kCp1252High[32] = {
 
 char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-bool SameFormat(const Span& a, const Span& b) {
-  return a.face == b.face && a.bold == b.bold && a.italic == b.italic && a.height == b.height &&
-         a.color == b.color;
-}
-
 std::string Narrow(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
@@ -188,6 +183,25 @@ struct Item {
 
 }  // namespace
 
+bool SameFormat(const Span& a, const Span& b) {
+  return a.face == b.face && a.bold == b.bold && a.italic == b.italic && a.height == b.height &&
+         a.color == b.color && a.underline == b.underline && a.kerning == b.kerning &&
+         a.letterSpacing == b.letterSpacing && a.url == b.url && a.target == b.target;
+}
+
+std::string EncodeString(const std::u32string& chars, int swfVersion) {
+  if (swfVersion >= 6) return Narrow(chars);
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) {
+    int b = c < 0x80 || (c >= 0xA0 && c < 0x100) ? static_cast<int>(c) : -1;
+    for (int k = 0; b < 0 && k < 32; ++k)
+      if (kCp1252High[k] == c && c != 0xFFFD) b = 0x80 + k;
+    out += static_cast<char>(b < 0 ? '?' : b);
+  }
+  return out;
+}
+
 std::u32string DecodeString(const std::string& bytes, int swfVersion) {
   std::u32string out;
   out.reserve(bytes.size());
@@ -343,6 +357,18 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
     }
     paras.back().spans.push_back(s);
   }
+  LayoutParagraphs(field, paras, fonts, device, out);
+}
+
+void LayoutParagraphs(const EditText& field, const std::vector<Paragraph>& paras,
+                      const FontSource* fonts, DeviceFonts* device, EditLayout* out) {
+  *out = EditLayout();
+  out->clip = field.bounds;
+  const Font* fieldFont = fonts && field.hasFont ? fonts->FontById(field.fontId) : nullptr;
+  Span base;
+  base.height = field.height;
+  if (field.hasColor) base.color = field.color;
+  if (fieldFont) base.bold = fieldFont->bold, base.italic = fieldFont->italic;
 
   // The font of a format: embedded when the field uses outlines and the
   // font has them, else the device font of the name.
@@ -371,6 +397,8 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
       const Font* f = resolve(s);
       int32_t ascent, descent;
       Scaled(f, s.height, &ascent, &descent);
+      const int32_t spacing = std::max<int32_t>(-20000, std::min<int32_t>(s.letterSpacing, 20000));
+      size_t runStart = items.size();
       for (char32_t ch : s.text) {
         if (++total > kMaxEditChars) break;
         Item it;
@@ -388,7 +416,16 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
             const int32_t adv = f->hasLayout || f->device ? g.advance : g.bounds.xmax;
             it.advance = Clamp32(static_cast<int64_t>(adv) * s.height / f->em);
           }
+          // The pair this character closes, in the same run and font.
+          if (s.kerning && !f->device && !f->kerning.empty() && items.size() > runStart && f->em > 0) {
+            Item& prev = items.back();
+            if (prev.glyph >= 0 && !prev.brk) {
+              int64_t k = static_cast<int64_t>(f->Kern(prev.ch, it.ch)) * s.height / f->em;
+              prev.advance = Clamp32(prev.advance + k);
+            }
+          }
         }
+        if (!it.brk) it.advance = Clamp32(static_cast<int64_t>(it.advance) + spacing);
         items.push_back(it);
       }
     }
