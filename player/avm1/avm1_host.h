@@ -49,6 +49,13 @@ struct TextFormatFields {
   int64_t color = -1;   // -1: unset
   int bold = -1, italic = -1, underline = -1;
   std::string align;    // "" unset
+  // Unset: NaN, -1 (kerning), "" (url, target); margins, indent, leading and
+  // letter spacing in pixels.
+  double leftMargin = kUnsetNumber, rightMargin = kUnsetNumber, indent = kUnsetNumber,
+         leading = kUnsetNumber, letterSpacing = kUnsetNumber;
+  int kerning = -1;
+  std::string url, target;
+  static constexpr double kUnsetNumber = __builtin_nan("");
 };
 
 class Host {
@@ -147,6 +154,17 @@ class Host {
   }
   virtual void SetTextFormat(ClipId field, const TextFormatFields& f) { (void)field; (void)f; }
   virtual TextFormatFields GetTextFormat(ClipId field) { (void)field; return TextFormatFields(); }
+  // The same over the characters [begin, end) (end -1: to the end), where a
+  // property not shared by all of them is unset; and the format of text a
+  // script puts in later (setNewTextFormat).
+  virtual void SetTextFormatRange(ClipId field, int begin, int end, const TextFormatFields& f) {
+    (void)begin; (void)end; SetTextFormat(field, f);
+  }
+  virtual TextFormatFields GetTextFormatRange(ClipId field, int begin, int end) {
+    (void)begin; (void)end; return GetTextFormat(field);
+  }
+  virtual void SetNewTextFormat(ClipId field, const TextFormatFields& f) { SetTextFormat(field, f); }
+  virtual TextFormatFields GetNewTextFormat(ClipId field) { return GetTextFormat(field); }
 
   // Stage and input.
   virtual double StageWidth() = 0;
@@ -157,6 +175,9 @@ class Host {
   // Files beside the movie: `path` is already checked to be relative and
   // inside the movie's folder. False when there is no such file.
   virtual bool ReadFile(const std::string& path, std::string* bytes) { (void)path; (void)bytes; return false; }
+  // Puts the picture or movie at `path` into the clip (level -1) or the
+  // level, now; the machine calls it a frame after the script asked, as the
+  // Flash Player's loading is. False when the file is missing or unreadable.
   virtual bool LoadMovie(ClipId clip, int level, const std::string& path) { (void)clip; (void)level; (void)path; return false; }
   virtual void UnloadMovie(ClipId clip) { Remove(clip); }
 

@@ -1,5 +1,6 @@
 #include "dictionary.h"
 
+#include "attached.h"
 #include "notes.h"
 
 namespace display {
@@ -12,6 +13,7 @@ Dictionary::~Dictionary() = default;
 
 void Dictionary::SetFontProvider(text::FontProvider* provider) {
   device_.reset(provider ? new text::DeviceFonts(provider) : nullptr);
+  ++fontGeneration_;
   texts_.clear();
   edits_.clear();
   failed_.clear();
@@ -143,6 +145,16 @@ const text::EditLayout* Dictionary::Edit(uint16_t id) {
   const text::EditLayout* out = layout.get();
   edits_[id] = std::move(layout);
   return out;
+}
+
+const text::EditLayout& Dictionary::Layout(const TextField& field) {
+  if (field.laidOut != field.version || field.laidFonts != fontGeneration_) {
+    ReadFonts();
+    text::LayoutParagraphs(field.format, field.paras, this, device_.get(), &field.layout);
+    field.laidOut = field.version;
+    field.laidFonts = fontGeneration_;
+  }
+  return field.layout;
 }
 
 }  // namespace display

@@ -1,5 +1,6 @@
 #include "display.h"
 
+#include "attached.h"
 #include "notes.h"
 
 #include <algorithm>
@@ -227,6 +228,13 @@ Instance* Clip::AddInstance(uint16_t depth, uint16_t character, const std::strin
   return in;
 }
 
+void Clip::Unload() {
+  for (auto& kv : list_) Forget(kv.second);
+  list_.clear();
+  timeline_ = &EmptyTimeline();
+  frame_ = 1;
+}
+
 void Clip::RemoveInstance(uint16_t depth) {
   auto it = list_.find(depth);
   if (it == list_.end()) return;
@@ -355,7 +363,14 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
         if (!Bounds(kv.second, m, nesting + 1, box)) return false;
       return true;
     case Instance::kText:
-      return false;
+      if (!in.field) return false;
+      AddBox(swf::Rect{in.field->format.bounds.xmin, in.field->format.bounds.xmax, in.field->format.bounds.ymin,
+                       in.field->format.bounds.ymax}, m, box);
+      return true;
+    case Instance::kBitmap:
+      if (in.picture)
+        AddBox(swf::Rect{0, in.picture->image.width * 20, 0, in.picture->image.height * 20}, m, box);
+      return true;
     case Instance::kOther:
       return true;
   }
@@ -431,6 +446,16 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     DrawItem d;
     d.kind = DrawItem::kText;
     d.character = in.character;
+    d.field = in.field.get();
+    d.matrix = m;
+    d.color = cx;
+    d.stageScale = stageScale_;
+    out->push_back(d);
+  }
+  if (in.kind == Instance::kBitmap && in.picture) {
+    DrawItem d;
+    d.kind = DrawItem::kBitmap;
+    d.picture = in.picture.get();
     d.matrix = m;
     d.color = cx;
     d.stageScale = stageScale_;

@@ -20,6 +20,8 @@ constexpr size_t kMaxDrawsPerFrame = 1 << 15;
 
 class Clip;
 struct Instance;
+struct TextField;  // attached.h
+struct Picture;
 
 // Told what the timelines do, for the movie's scripts.
 class Listener {
@@ -32,7 +34,7 @@ class Listener {
 
 // One object at a depth of a timeline.
 struct Instance {
-  enum Kind { kShape, kMorph, kSprite, kButton, kText, kOther } kind = kOther;
+  enum Kind { kShape, kMorph, kSprite, kButton, kText, kBitmap, kOther } kind = kOther;
   uint16_t depth = 0;
   uint16_t character = 0;
   swf::Matrix matrix;
@@ -48,6 +50,8 @@ struct Instance {
   bool scripted = false;  // a script set its matrix or colour: the timeline no longer moves it
   bool dynamic = false;   // a script made it: the timeline leaves it alone
   std::unique_ptr<Clip> clip;  // kSprite, kButton: the children
+  std::shared_ptr<TextField> field;  // kText: the field's state, once the scripts hold it
+  std::shared_ptr<Picture> picture;  // kBitmap
 };
 
 // What every clip of one stage shares: the movie, the count of instances
@@ -85,6 +89,8 @@ class Clip {
   // what is there; null past the caps.
   Instance* AddInstance(uint16_t depth, uint16_t character, const std::string& name);
   void RemoveInstance(uint16_t depth);
+  // loadMovie: everything here goes and the timeline is an empty frame.
+  void Unload();
 
  private:
   void Apply(const swf::Frame& f, int frameNumber);
@@ -102,9 +108,11 @@ class Clip {
 
 // One step of drawing a frame.
 struct DrawItem {
-  enum Kind { kShape, kText, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
+  enum Kind { kShape, kText, kBitmap, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
   const swf::Shape* shape = nullptr;  // kShape
   uint16_t character = 0;             // kText: the text's character id
+  const TextField* field = nullptr;   // kText: a field's own state (else by character)
+  const Picture* picture = nullptr;   // kBitmap
   swf::Matrix matrix;                 // kShape, kText: character twips to target pixels
   swf::ColorTransform color;          // kShape, kText
   double stageScale = 1;              // target pixels per stage twip (for no-scale strokes)
