@@ -273,7 +273,9 @@ Value ClipFn(Call& c) {
     }
     case kAttachBitmap: {
       Value b = c.Arg(0);
-      if (BitmapOf(b)) h->AttachBitmap(me, static_cast<BitmapExtra*>(b.o->extra.get())->bmp, ClampInt(Num(c, 1)));
+      if (BitmapOf(b))
+        h->AttachBitmapData(me, static_cast<BitmapExtra*>(b.o->extra.get())->bmp, ClampInt(Num(c, 1)),
+                            c.argc > 2 && !c.args[2].IsNullish() ? Str(c, 2) : "auto", vm.ToBoolean(c.Arg(3)));
       return Value();
     }
     case kBeginFill:

@@ -127,6 +127,12 @@ class Host {
   virtual void GetMatrix(ClipId clip, double m[6]) { (void)clip; m[0] = 1; m[1] = 0; m[2] = 0; m[3] = 1; m[4] = 0; m[5] = 0; }
   virtual void SetFilters(ClipId clip, int count) { (void)clip; (void)count; }
   virtual void AttachBitmap(ClipId clip, std::shared_ptr<Bitmap> bitmap, int depth) { (void)clip; (void)bitmap; (void)depth; }
+  // attachBitmap with its options: snapping "auto", "always" or "never";
+  // smoothing when scaled or rotated.
+  virtual void AttachBitmapData(ClipId clip, std::shared_ptr<Bitmap> bitmap, int depth, const std::string& snapping,
+                                bool smoothing) {
+    (void)snapping; (void)smoothing; AttachBitmap(clip, bitmap, depth);
+  }
 
   // The drawing API, in the clip's own space (pixels).
   virtual void BeginFill(ClipId clip, uint32_t rgb, double alpha) = 0;

@@ -1215,6 +1215,7 @@ void VM::RunMovieLoad(const PendingLoad& l) {
         tell("onLoadComplete", {tv, Value::Num(0)});
         PendingLoad init = l;
         init.kind = 4;
+        if (l.listener && tv.type == kObject) init.listener = tv.o;  // the clip's new object
         loads_.push_back(init);
       } else {
         tell("onLoadError", {tv, Value::Str("URLNotFound"), Value::Num(0)});

@@ -29,7 +29,9 @@ struct Picture {
   std::vector<render::Pixel> pixels;  // premultiplied, rows top to bottom
   render::Image image;                // over `pixels`
   bool smoothing = false;             // bilinear when scaled or rotated
-  bool snapping = true;               // "auto": whole pixels when neither scaled nor rotated
+  // To whole target pixels: 0 never; 1 "auto", when drawn upright at its
+  // own size; 2 always (the origin).
+  uint8_t snapping = 1;
   void Set(int width, int height) {
     pixels.assign(static_cast<size_t>(width) * static_cast<size_t>(height), 0);
     image.pixels = pixels.data();

@@ -286,7 +286,7 @@ class Drawer {
     swf::Matrix t = swf::Multiply(m, px);
     // "auto" snapping: drawn at its own size and upright, it lands on whole pixels.
     bool upright = std::fabs(t.b) < 1e-6 && std::fabs(t.c) < 1e-6 && std::fabs(t.a - 1) < 1e-3 && std::fabs(t.d - 1) < 1e-3;
-    if (pic.snapping && upright) {
+    if ((pic.snapping == 1 && upright) || pic.snapping == 2) {
       double dx = std::round(t.tx) - t.tx, dy = std::round(t.ty) - t.ty;
       t.tx += dx, t.ty += dy;
       m.tx += dx, m.ty += dy;
