@@ -99,6 +99,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   // Loading and bitmaps (script_host_load.cpp).
   bool LoadMovie(avm1::ClipId clip, int level, const std::string& path) override;
   void UnloadMovie(avm1::ClipId clip) override;
+  void DrawClipToBitmap(avm1::Bitmap* bitmap, avm1::ClipId clip) override;
   void AttachBitmapData(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap, int depth, const std::string& snapping,
                         bool smoothing) override;
   double StageWidth() override { return movie_->Width(); }

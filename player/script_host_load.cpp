@@ -7,6 +7,9 @@
 
 #include "attached.h"
 #include "bitmap.h"
+#include "canvas.h"
+#include "dictionary.h"
+#include "draw.h"
 #include "script_host.h"
 
 namespace player {
@@ -124,6 +127,39 @@ void ScriptHost::AttachBitmapData(avm1::ClipId clip, std::shared_ptr<avm1::Bitma
   s.bitmap = bitmap;
   s.version = bitmap->version;
   shown_.push_back(s);
+}
+
+void ScriptHost::DrawClipToBitmap(avm1::Bitmap* bitmap, avm1::ClipId clip) {
+  // The clip's content from its own origin, one pixel per twenty twips,
+  // over what the bitmap holds.
+  display::Clip* c = ClipOf(clip);
+  if (!c || !bitmap || !dict_ || bitmap->width <= 0 || bitmap->height <= 0 ||
+      bitmap->argb.size() < static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height))
+    return;
+  swf::Matrix m;
+  m.a = m.d = 1 / 20.0;
+  std::vector<display::DrawItem> items;
+  stage_->CollectClip(*c, m, &items);
+  render::Canvas canvas;
+  if (!canvas.Reset(bitmap->width, bitmap->height, 0)) return;
+  display::Context notes;
+  notes.notes = notes_;
+  display::DrawList(items, &canvas, dict_, &notes);
+  const render::Pixel* src = canvas.Pixels();
+  for (size_t i = 0; i < static_cast<size_t>(bitmap->width) * static_cast<size_t>(bitmap->height); ++i) {
+    uint32_t s = src[i], d = bitmap->argb[i];
+    uint32_t sa = s >> 24, da = bitmap->transparent ? d >> 24 : 255;
+    // Premultiplied source over the straight destination.
+    uint32_t oa = sa + da * (255 - sa) / 255;
+    auto ch = [&](int shift) {
+      uint32_t sc = s >> shift & 255, dc = d >> shift & 255;
+      uint32_t pre = sc + dc * da * (255 - sa) / (255 * 255);
+      return oa ? std::min<uint32_t>(255, (pre * 255 + oa / 2) / oa) : 0;
+    };
+    uint32_t r = ch(16), g = ch(8), b = ch(0);
+    bitmap->argb[i] = (bitmap->transparent ? oa : 255) << 24 | r << 16 | g << 8 | b;
+  }
+  ++bitmap->version;
 }
 
 void ScriptHost::SyncPictures() {

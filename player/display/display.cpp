@@ -187,6 +187,7 @@ void Clip::Rewind() {
     if (o != old.end() && o->second.placedFrame == 1 && o->second.character == kv.second.character) {
       Instance& now = kv.second;
       std::swap(now.clip, o->second.clip);
+      if (o->second.field) std::swap(now.field, o->second.field);  // a field keeps its text
       if (o->second.scripted) {
         now.matrix = o->second.matrix;
         now.color = o->second.color;
@@ -298,13 +299,15 @@ Stage::Stage(const swf::Movie* movie, std::vector<swf::Note>* notes) : root_(&ct
   ctx_.notes = notes;
 }
 
-void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
+void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) { CollectClip(root_, toPixels, out); }
+
+void Stage::CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
   out->clear();
   draws_ = 0;
   morphs_.clear();
   morphEdges_ = 0;
   stageScale_ = std::sqrt(std::fabs(toPixels.a * toPixels.d - toPixels.b * toPixels.c));
-  CollectList(root_, toPixels, swf::ColorTransform(), false, 0, out);
+  CollectList(clip, toPixels, swf::ColorTransform(), false, 0, out);
 }
 
 const swf::Shape* Stage::MorphShape(uint16_t id, uint16_t ratio) {

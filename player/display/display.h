@@ -136,6 +136,8 @@ class Stage {
   // The drawing of what the stage shows now; toPixels maps stage twips to
   // the target's pixels.
   void Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out);
+  // One clip's content alone, from its own space (BitmapData.draw).
+  void CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out);
 
  private:
   void CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,

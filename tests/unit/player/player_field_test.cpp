@@ -382,4 +382,29 @@ TEST(PlayerFields, AttachedBitmapDataFollowsItsPixels) {
   EXPECT_EQ(r.At(12, 20), 0x000000u);
 }
 
+TEST(PlayerFields, BitmapDataDrawsAClip) {
+  // src shows a 2 x 2 blue BitmapData at (1, 0) of its own space; drawn into a
+  // transparent 4 x 2 one, then shown by a clip at (10, 10): blue at 11..12.
+  auto bitmap = [](const char* var, const char* args) {
+    return std::string("push \"") + var + "\", " + args +
+           "; push \"flash\"; getvariable; push \"display\"; getmember; push \"BitmapData\"; newmethod; setvariable\n";
+  };
+  std::string f1 = bitmap("blue", "255, false, 2, 2, 4") + bitmap("out", "0, true, 2, 4, 4") +
+                   Do(Call("_root", "createEmptyMovieClip", {Str("src"), Lit("1")})) + Set("src", "_y", "40") +
+                   Do(Call("src", "createEmptyMovieClip", {Str("inner"), Lit("1")})) + Set("src.inner", "_x", "1") +
+                   Do(Call("src.inner", "attachBitmap", {Obj("blue"), Lit("1")})) +
+                   Do(Call("out", "draw", {Obj("src")})) +
+                   Do(Call("_root", "createEmptyMovieClip", {Str("show"), Lit("2")})) + Set("show", "_x", "10") +
+                   Set("show", "_y", "10") + Do(Call("show", "attachBitmap", {Obj("out"), Lit("1")})) +
+                   TraceOf(Call("out", "getPixel32", {Lit("0"), Lit("0")})) +
+                   TraceOf(Call("out", "getPixel", {Lit("1"), Lit("1")})) + "stop\n";
+  Played r(MovieOf({f1}, 30, 50));
+  r.Frames(1);
+  EXPECT_EQ(r.out, "0\n255\n");
+  EXPECT_EQ(r.At(10, 10), 0x000000u);  // transparent where nothing was drawn
+  EXPECT_EQ(r.At(11, 10), 0x0000FFu);
+  EXPECT_EQ(r.At(12, 11), 0x0000FFu);
+  EXPECT_EQ(r.At(13, 10), 0x000000u);
+}
+
 }  // namespace
