@@ -331,6 +331,13 @@ class Drawer {
       canvas_->Fill(clip, render::FillRule::kNonZero, render::Paint::Solid(render::Rgba()));
       canvas_->EndMask();
       for (const player::text::PlacedGlyph& g : layout->glyphs) Glyph(g, m, item.color);
+      for (const player::text::Rule& u : layout->underlines) {
+        path_.Clear();
+        Quad(m, u.x0, u.y, u.x1, u.y + u.thickness, &path_);
+        render::Paint p = render::Paint::Solid(ToRender(swf::Rgba{u.color.r, u.color.g, u.color.b, u.color.a}));
+        p.transform = ToRender(item.color);
+        canvas_->Fill(path_, render::FillRule::kNonZero, p);
+      }
       canvas_->PopMask();
       (void)masked;
       return;

@@ -273,7 +273,8 @@ bool SameFormat(const Span& a, const Span& b);
 std::u32string DecodeString(const std::string& bytes, int swfVersion);
 
 // Parses an edit text's HTML: <p align=left|right|center|justify>, <b>,
-// <i>, <font color="#RRGGBB" size="N|+N|-N" face="...">, <br>, the
+// <i>, <u>, <font color="#RRGGBB" size="N|+N|-N" face="..." kerning="0|1"
+// letterspacing="N">, <br>, the
 // entities &lt; &gt; &amp; &quot; &apos; &nbsp; and &#N; / &#xN;. Other tags
 // are ignored with their text kept; a </p> or <br> ends a paragraph, as does
 // a newline in the source. `base` is the field's own format (its text
@@ -288,8 +289,15 @@ struct Line {
   size_t first = 0, count = 0;      // its glyphs in EditLayout::glyphs
 };
 
+// An underline: from x0 to x1 (twips), its top at y.
+struct Rule {
+  int32_t x0 = 0, x1 = 0, y = 0, thickness = 20;
+  Rgba color;
+};
+
 struct EditLayout {
   std::vector<PlacedGlyph> glyphs;
+  std::vector<Rule> underlines;
   std::vector<Line> lines;
   Rect clip;  // the field's bounds (auto-sized: grown to the text): nothing is drawn outside
 };

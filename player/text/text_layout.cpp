@@ -179,6 +179,7 @@ struct Item {
   int32_t advance = 0, height = 0, ascent = 0, descent = 0;
   Rgba color;
   Align align = kLeft;
+  bool underline = false;
 };
 
 }  // namespace
@@ -289,7 +290,7 @@ std::vector<Paragraph> ParseHtml(const std::u32string& html, const Span& base, A
           paras.back().align = pAlign;
           used = open = true;
         }
-      } else if (tag.name == U"b" || tag.name == U"i" || tag.name == U"font") {
+      } else if (tag.name == U"b" || tag.name == U"i" || tag.name == U"u" || tag.name == U"font") {
         if (tag.closing) {
           for (size_t k = stack.size(); k-- > 0;) {
             if (stack[k].tag == tag.name) {
@@ -302,10 +303,19 @@ std::vector<Paragraph> ParseHtml(const std::u32string& html, const Span& base, A
           stack.push_back(Open{tag.name, cur});
           if (tag.name == U"b") cur.bold = true;
           if (tag.name == U"i") cur.italic = true;
+          if (tag.name == U"u") cur.underline = true;
           if (tag.name == U"font") {
             if (const std::u32string* v = tag.Attr("color")) ParseColor(*v, &cur.color);
             if (const std::u32string* v = tag.Attr("size")) ParseSize(*v, cur.height, &cur.height);
             if (const std::u32string* v = tag.Attr("face")) cur.face = Narrow(*v);
+            if (const std::u32string* v = tag.Attr("kerning")) cur.kerning = !v->empty() && (*v)[0] != '0';
+            if (const std::u32string* v = tag.Attr("letterspacing")) {
+              // Whole pixels, as htmlText writes them; a leading minus narrows.
+              size_t k = !v->empty() && (*v)[0] == '-' ? 1 : 0;
+              int32_t n = 0;
+              for (; k < v->size() && (*v)[k] >= '0' && (*v)[k] <= '9' && n < 1000; ++k) n = n * 10 + static_cast<int32_t>((*v)[k] - '0');
+              cur.letterSpacing = (!v->empty() && (*v)[0] == '-' ? -n : n) * 20;
+            }
           }
         }
       }
@@ -409,6 +419,7 @@ void LayoutParagraphs(const EditText& field, const std::vector<Paragraph>& paras
         it.ascent = ascent, it.descent = descent;
         it.color = s.color;
         it.align = para.align;
+        it.underline = s.underline;
         if (f && !it.brk) {
           it.glyph = f->device ? device->GlyphFor(f, it.ch) : f->GlyphIndex(it.ch);
           if (it.glyph >= 0 && f->em > 0) {
@@ -527,6 +538,19 @@ void LayoutParagraphs(const EditText& field, const std::vector<Paragraph>& paras
     line.first = out->glyphs.size();
     for (size_t k = from; k < last; ++k) {
       const Item& it = items[k];
+      if (it.underline && it.advance > 0) {
+        // A rule under the baseline, a twentieth of the size thick, joined
+        // with the one before when it continues it.
+        int32_t thick = std::max<int32_t>(20, it.height / 20), y = line.baseline + std::max<int32_t>(20, it.height / 10);
+        Rule* prev = out->underlines.empty() ? nullptr : &out->underlines.back();
+        if (prev && prev->x1 == Clamp32(x) && prev->y == y && prev->thickness == thick && prev->color == it.color) {
+          prev->x1 = Clamp32(x + it.advance);
+        } else {
+          Rule r;
+          r.x0 = Clamp32(x), r.x1 = Clamp32(x + it.advance), r.y = y, r.thickness = thick, r.color = it.color;
+          out->underlines.push_back(r);
+        }
+      }
       if (it.glyph >= 0 && it.font) {
         PlacedGlyph g;
         g.font = it.font;

@@ -379,7 +379,9 @@ std::string Describe(const std::vector<Paragraph>& paras) {
     s += ":";
     bool first = true;
     for (const Span& sp : p.spans) {
-      std::string f = std::string(sp.bold ? "b" : "") + (sp.italic ? "i" : "");
+      std::string f = std::string(sp.bold ? "b" : "") + (sp.italic ? "i" : "") + (sp.underline ? "u" : "") +
+                      (sp.kerning ? "k" : "");
+      if (sp.letterSpacing) f += "+" + std::to_string(sp.letterSpacing);
       if (sp.height != 240) f += "@" + std::to_string(sp.height);
       if (!(sp.color == Rgba{})) {
         char buf[8];
@@ -411,7 +413,9 @@ TEST(MediaText, HtmlSubset) {
       {"a<br>b<BR/>c", "L:a / L:b / L:c"},
       {"<p align='right'>a<br>b</p>c", "R:a / R:b / L:c"},
       {"&lt;&amp;&#65;&#x42;&nbsp;&bogus; &", "L:<&AB\xc2\xa0&bogus; &"},
-      {"<u>under</u> <a href='x>y'>link</a>", "L:under link"},
+      {"<u>under</u> <a href='x>y'>link</a>", "L:{u}under{} link"},
+      {"<font kerning='1' letterspacing='2'>k</font><font letterSpacing=\"-1\" kerning=\"0\">n</font>",
+       "L:{k+40}k{+-20}n"},
       {"a\nb\r\nc", "L:a / L:b / L:c"},
       {"x</b>y", "L:xy"},
       {"<p></p><p>b</p>", "L: / L:b"},
@@ -713,6 +717,23 @@ TEST(MediaText, KerningAndLetterSpacing) {
     std::vector<int32_t> xs;
     for (const PlacedGlyph& g : l.glyphs) xs.push_back(g.x);
     EXPECT_EQ(xs, c.xs) << c.spans[0].kerning << " " << c.spans[0].letterSpacing;
+  }
+  // Underlined runs: one rule under neighbouring underlined characters, none under the rest.
+  {
+    std::vector<Paragraph> paras(1);
+    paras[0].spans = {run("ab", false, 0), run("a", false, 0), run("v", false, 0, 512)};
+    paras[0].spans[0].underline = paras[0].spans[1].underline = paras[0].spans[2].underline = true;
+    paras[0].spans[1].underline = false;
+    EditLayout l;
+    LayoutParagraphs(f, paras, &fonts, nullptr, &l);
+    ASSERT_EQ(l.underlines.size(), 2u);
+    EXPECT_EQ(l.underlines[0].x0, 40);
+    EXPECT_EQ(l.underlines[0].x1, 296);
+    EXPECT_EQ(l.underlines[0].y, l.lines[0].baseline + 25);
+    EXPECT_EQ(l.underlines[0].thickness, 20);
+    EXPECT_EQ(l.underlines[1].x0, 424);
+    EXPECT_EQ(l.underlines[1].x1, 680);
+    EXPECT_EQ(l.underlines[1].y, l.lines[0].baseline + 51);
   }
   // The string form of a field's characters round-trips through both encodings.
   std::u32string s = U"a\u00e9\u20ac";
