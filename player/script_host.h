@@ -161,6 +161,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   };
   std::vector<Shown> shown_;
   void SyncPictures();
+  void Empty(avm1::ClipId clip, display::Clip* c);  // loadMovie and unloadMovie: the content goes
   // _width and _height of a field (its box); false for anything else.
   bool FieldProp(avm1::ClipId id, avm1::ClipProp p, double* v, const double* set);
 

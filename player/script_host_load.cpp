@@ -83,12 +83,7 @@ bool ScriptHost::LoadMovie(avm1::ClipId clip, int level, const std::string& path
   }
   // The clip's content goes; the picture is all it shows, from its origin.
   // Its script properties go too: the clip is a new object to the scripts.
-  std::vector<avm1::ClipId> gone;
-  CollectTree(c, &gone);
-  for (avm1::ClipId id : gone)
-    if (id != clip) vm_.ClipRemoved(id);
-  c->Unload();
-  ForgetFields();
+  Empty(clip, c);
   vm_.ClipRemoved(clip);
   display::Instance* in = c->AddInstance(kPictureDepth, 0, "");
   if (!in) return false;
@@ -98,15 +93,17 @@ bool ScriptHost::LoadMovie(avm1::ClipId clip, int level, const std::string& path
   return true;
 }
 
-void ScriptHost::UnloadMovie(avm1::ClipId clip) {
-  display::Clip* c = ClipOf(clip);
-  if (!c) return;
+void ScriptHost::Empty(avm1::ClipId clip, display::Clip* c) {
   std::vector<avm1::ClipId> gone;
   CollectTree(c, &gone);
   for (avm1::ClipId id : gone)
     if (id != clip) vm_.ClipRemoved(id);
   c->Unload();
   ForgetFields();
+}
+
+void ScriptHost::UnloadMovie(avm1::ClipId clip) {
+  if (display::Clip* c = ClipOf(clip)) Empty(clip, c);
 }
 
 void ScriptHost::AttachBitmapData(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap, int depth,

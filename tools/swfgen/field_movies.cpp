@@ -1,49 +1,15 @@
 // mvlf-field-movies DIR: writes the engine tests' movie that loads a picture
 // from beside itself and shows a text field (loadpic.swf), and the picture
 // (loadpic.png: 200 x 100 pixels, the left half red, the right half green).
-#include <zlib.h>
-
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "avm1_asm.h"
+#include "png_writer.h"
 #include "swf_writer.h"
 
 namespace {
-
-std::string Png(int width, int height, const std::vector<uint32_t>& rgb) {
-  auto u32 = [](std::string* s, uint32_t v) {
-    for (int i = 3; i >= 0; --i) *s += static_cast<char>(v >> (8 * i));
-  };
-  auto chunk = [&](std::string* out, const char* type, const std::string& data) {
-    u32(out, static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type) + data;
-    *out += body;
-    u32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  };
-  std::string raw;
-  for (int y = 0; y < height; ++y) {
-    raw += '\0';
-    for (int x = 0; x < width; ++x) {
-      uint32_t c = rgb[static_cast<size_t>(y * width + x)];
-      raw += static_cast<char>(c >> 16), raw += static_cast<char>(c >> 8), raw += static_cast<char>(c);
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string z(size, '\0');
-  compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-  z.resize(size);
-  std::string ihdr;
-  u32(&ihdr, static_cast<uint32_t>(width));
-  u32(&ihdr, static_cast<uint32_t>(height));
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);
-  std::string png = "\x89PNG\r\n\x1a\n";
-  chunk(&png, "IHDR", ihdr);
-  chunk(&png, "IDAT", z);
-  chunk(&png, "IEND", "");
-  return png;
-}
 
 bool Write(const std::string& path, const void* data, size_t size) {
   FILE* f = std::fopen(path.c_str(), "wb");
@@ -94,7 +60,7 @@ int main(int argc, char** argv) {
   std::vector<uint8_t> swf = swfw::Finish(root, o);
   std::vector<uint32_t> rgb(200 * 100);
   for (size_t i = 0; i < rgb.size(); ++i) rgb[i] = i % 200 < 100 ? 0xFF0000 : 0x00FF00;
-  std::string png = Png(200, 100, rgb);
+  std::string png = swfw::Png(200, 100, rgb);
   std::string dir = argv[1];
   if (!Write(dir + "/loadpic.swf", swf.data(), swf.size()) || !Write(dir + "/loadpic.png", png.data(), png.size())) return 1;
   return 0;

@@ -4,7 +4,6 @@
 // MovieClipLoader's events; BitmapData attached to clips. Checked as trace
 // output and at pixels worked out from the fields' boxes and the pictures.
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -12,6 +11,7 @@
 
 #include "avm1_asm.h"
 #include "player.h"
+#include "png_writer.h"
 #include "swf_writer.h"
 
 namespace {
@@ -81,6 +81,14 @@ struct Played {
   }
 };
 
+struct Probe {
+  int x, y;
+  uint32_t want;
+};
+void ExpectPixels(Played& r, std::initializer_list<Probe> probes) {
+  for (const Probe& p : probes) EXPECT_EQ(r.At(p.x, p.y), p.want) << p.x << "," << p.y;
+}
+
 std::vector<uint8_t> MovieOf(const std::vector<std::string>& frames, int width = 100, int height = 60,
                              void (*extra)(swfw::Tags&) = nullptr) {
   swfw::Tags root;
@@ -109,40 +117,6 @@ std::string Folder(const std::string& name, const std::vector<std::pair<std::str
     std::fclose(out);
   }
   return dir;
-}
-
-// A PNG of RGB pixels (rows top to bottom), written by hand with zlib.
-std::string Png(int width, int height, const std::vector<uint32_t>& rgb) {
-  auto u32 = [](std::string* s, uint32_t v) {
-    for (int i = 3; i >= 0; --i) *s += static_cast<char>(v >> (8 * i));
-  };
-  auto chunk = [&](std::string* out, const char* type, const std::string& data) {
-    u32(out, static_cast<uint32_t>(data.size()));
-    std::string body = std::string(type) + data;
-    *out += body;
-    u32(out, static_cast<uint32_t>(crc32(0, reinterpret_cast<const Bytef*>(body.data()), static_cast<uInt>(body.size()))));
-  };
-  std::string raw;
-  for (int y = 0; y < height; ++y) {
-    raw += '\0';  // no filter
-    for (int x = 0; x < width; ++x) {
-      uint32_t c = rgb[static_cast<size_t>(y * width + x)];
-      raw += static_cast<char>(c >> 16), raw += static_cast<char>(c >> 8), raw += static_cast<char>(c);
-    }
-  }
-  uLongf size = compressBound(static_cast<uLong>(raw.size()));
-  std::string z(size, '\0');
-  compress(reinterpret_cast<Bytef*>(&z[0]), &size, reinterpret_cast<const Bytef*>(raw.data()), static_cast<uLong>(raw.size()));
-  z.resize(size);
-  std::string ihdr;
-  u32(&ihdr, static_cast<uint32_t>(width));
-  u32(&ihdr, static_cast<uint32_t>(height));
-  ihdr += std::string("\x08\x02\x00\x00\x00", 5);  // 8-bit RGB
-  std::string png = "\x89PNG\r\n\x1a\n";
-  chunk(&png, "IHDR", ihdr);
-  chunk(&png, "IDAT", z);
-  chunk(&png, "IEND", "");
-  return png;
 }
 
 // A DefineEditText body: no font (device text), a colour, the flags given.
@@ -184,18 +158,13 @@ TEST(PlayerFields, ScriptFieldBoxAtPixels) {
   Played r(MovieOf({frame1, frame2}));
   r.Frames(1);
   EXPECT_EQ(r.out, "60\n10\n0\nnone\ntrue\nobject\n");
-  struct Probe {
-    int x, y;
-    uint32_t want;
-  } first[] = {{10, 10, 0x0000FF}, {69, 39, 0x0000FF}, {40, 10, 0x0000FF}, {10, 25, 0x0000FF},
-               {11, 11, 0x00FF00}, {40, 25, 0x00FF00}, {68, 38, 0x00FF00},
-               {9, 9, 0x000000},   {70, 25, 0x000000}, {40, 40, 0x000000}};
-  for (const Probe& p : first) EXPECT_EQ(r.At(p.x, p.y), p.want) << p.x << "," << p.y;
+  ExpectPixels(r, {{10, 10, 0x0000FF}, {69, 39, 0x0000FF}, {40, 10, 0x0000FF}, {10, 25, 0x0000FF},
+                  {11, 11, 0x00FF00}, {40, 25, 0x00FF00}, {68, 38, 0x00FF00},
+                  {9, 9, 0x000000}, {70, 25, 0x000000}, {40, 40, 0x000000}});
   // Narrowed and moved: 50..80, the old place black again.
   r.Frames(1);
   EXPECT_EQ(r.out.substr(r.out.rfind("\n", r.out.size() - 2) + 1), "30\n");
-  Probe second[] = {{50, 10, 0x0000FF}, {79, 25, 0x0000FF}, {65, 25, 0x00FF00}, {80, 25, 0x000000}, {20, 25, 0x000000}};
-  for (const Probe& p : second) EXPECT_EQ(r.At(p.x, p.y), p.want) << p.x << "," << p.y;
+  ExpectPixels(r, {{50, 10, 0x0000FF}, {79, 25, 0x0000FF}, {65, 25, 0x00FF00}, {80, 25, 0x000000}, {20, 25, 0x000000}});
 }
 
 TEST(PlayerFields, TextHtmlAndFormats) {
@@ -282,7 +251,7 @@ TEST(PlayerFields, EditTextVariableBothWays) {
 TEST(PlayerFields, MovieClipLoaderBringsAPictureNextFrame) {
   // A 4 x 2 PNG: red, green, blue, white over four greys.
   std::vector<uint32_t> rgb = {0xFF0000, 0x00FF00, 0x0000FF, 0xFFFFFF, 0x101010, 0x202020, 0x303030, 0x404040};
-  std::string dir = Folder("fields_load", {{"pic.png", Png(4, 2, rgb)}, {"notes.txt", "not a picture"}});
+  std::string dir = Folder("fields_load", {{"pic.png", swfw::Png(4, 2, rgb)}, {"notes.txt", "not a picture"}});
   std::string listener = "push \"l\", 0, \"Object\"; newobject; setvariable\n";
   for (const char* ev : {"onLoadStart", "onLoadComplete", "onLoadInit"})
     listener += "push \"l\"; getvariable; push \"" + std::string(ev) + "\"; function \"\" t { push \"" + ev +
@@ -307,7 +276,7 @@ TEST(PlayerFields, MovieClipLoaderBringsAPictureNextFrame) {
   EXPECT_EQ(r.At(20, 10), 0x000000u);  // nothing yet
   r.out.clear();
   r.Frames(1);
-  size_t png = Png(4, 2, rgb).size();
+  size_t png = swfw::Png(4, 2, rgb).size();
   EXPECT_EQ(r.out, "onLoadStart holder\nprogress " + std::to_string(png) + " " + std::to_string(png) +
                        "\nonLoadComplete holder\nerror other URLNotFound\nerror other URLNotFound\n"
                        "error other URLNotFound\ntrue\n");
@@ -324,7 +293,7 @@ TEST(PlayerFields, MovieClipLoaderBringsAPictureNextFrame) {
 }
 
 TEST(PlayerFields, UnloadAndLevelZero) {
-  std::string dir = Folder("fields_level", {{"pic.png", Png(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000})}});
+  std::string dir = Folder("fields_level", {{"pic.png", swfw::Png(2, 2, {0xFF0000, 0xFF0000, 0xFF0000, 0xFF0000})}});
   auto withBox = [](swfw::Tags& root) {
     swfw::ShapeBuilder s;
     s.Rectangle(0, 0, 200, 200, s.SolidFill(swfw::Rgb(0x00FF00)));
@@ -340,18 +309,16 @@ TEST(PlayerFields, UnloadAndLevelZero) {
     o.matrix = &m;
     root.PlaceWith(1, o);
   };
-  std::string f1 = "push 0, \"pic.png\", 2, \"loadMovieNum\"; callfunction; pop\n";
-  std::string f2 = Do(Call("kid", "unloadMovie", {}));
-  Played r(MovieOf({f1, "", f2, "stop"}, 60, 20, withBox), dir);
+  // Frame 2 empties the kid and asks for the picture in level 0, which comes with frame 3.
+  std::string f2 = Do(Call("kid", "unloadMovie", {})) + "push 0, \"pic.png\", 2, \"loadMovieNum\"; callfunction; pop\n";
+  Played r(MovieOf({"", f2, "", "stop"}, 60, 20, withBox), dir);
   r.Frames(1);
-  EXPECT_EQ(r.At(35, 5), 0x00FF00u);
-  EXPECT_EQ(r.At(0, 0), 0x000000u);
+  ExpectPixels(r, {{35, 5, 0x00FF00}, {0, 0, 0x000000}});
+  r.Frames(1);
+  ExpectPixels(r, {{35, 5, 0x000000}, {0, 0, 0x000000}});
   r.Frames(1);
   // Level 0 is the picture now: its timeline and the kid are gone.
-  EXPECT_EQ(r.At(0, 0), 0xFF0000u);
-  EXPECT_EQ(r.At(1, 1), 0xFF0000u);
-  EXPECT_EQ(r.At(2, 2), 0x000000u);
-  EXPECT_EQ(r.At(35, 5), 0x000000u);
+  ExpectPixels(r, {{0, 0, 0xFF0000}, {1, 1, 0xFF0000}, {2, 2, 0x000000}, {35, 5, 0x000000}});
 }
 
 TEST(PlayerFields, AttachedBitmapDataFollowsItsPixels) {
@@ -367,19 +334,11 @@ TEST(PlayerFields, AttachedBitmapDataFollowsItsPixels) {
   r.Frames(1);
   ASSERT_EQ(r.out, "");
   // Upright at its own size: snapped to whole pixels, 5..9 across.
-  EXPECT_EQ(r.At(5, 5), 0xFF0000u);
-  EXPECT_EQ(r.At(8, 6), 0xFF0000u);
-  EXPECT_EQ(r.At(9, 5), 0x000000u);
-  EXPECT_EQ(r.At(4, 5), 0x000000u);
+  ExpectPixels(r, {{5, 5, 0xFF0000}, {8, 6, 0xFF0000}, {9, 5, 0x000000}, {4, 5, 0x000000}});
   r.Frames(1);
-  EXPECT_EQ(r.At(6, 5), 0x0000FFu);
-  EXPECT_EQ(r.At(5, 5), 0xFF0000u);
-  // Three times the size without smoothing: whole blocks of each pixel.
-  EXPECT_EQ(r.At(3, 20), 0x0000FFu);
-  EXPECT_EQ(r.At(5, 22), 0x0000FFu);
-  EXPECT_EQ(r.At(2, 21), 0xFF0000u);
-  EXPECT_EQ(r.At(6, 25), 0xFF0000u);
-  EXPECT_EQ(r.At(12, 20), 0x000000u);
+  // The changed pixel shows; three times the size without smoothing: whole blocks of each pixel.
+  ExpectPixels(r, {{6, 5, 0x0000FF}, {5, 5, 0xFF0000}, {3, 20, 0x0000FF}, {5, 22, 0x0000FF}, {2, 21, 0xFF0000},
+                   {6, 25, 0xFF0000}, {12, 20, 0x000000}});
 }
 
 TEST(PlayerFields, BitmapDataDrawsAClip) {
@@ -401,10 +360,8 @@ TEST(PlayerFields, BitmapDataDrawsAClip) {
   Played r(MovieOf({f1}, 30, 50));
   r.Frames(1);
   EXPECT_EQ(r.out, "0\n255\n");
-  EXPECT_EQ(r.At(10, 10), 0x000000u);  // transparent where nothing was drawn
-  EXPECT_EQ(r.At(11, 10), 0x0000FFu);
-  EXPECT_EQ(r.At(12, 11), 0x0000FFu);
-  EXPECT_EQ(r.At(13, 10), 0x000000u);
+  // Transparent where nothing was drawn.
+  ExpectPixels(r, {{10, 10, 0x000000}, {11, 10, 0x0000FF}, {12, 11, 0x0000FF}, {13, 10, 0x000000}});
 }
 
 }  // namespace
