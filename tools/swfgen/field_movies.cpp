@@ -1,12 +1,13 @@
 // mvlf-field-movies DIR: writes the engine tests' movie that loads a picture
 // from beside itself and shows a text field (loadpic.swf), and the picture
-// (loadpic.png: 200 x 100 pixels, the left half red, the right half green).
+// (loadpic.png: 200 x 100 pixels, the left half red, the right half green),
+// with an edit text that shows a variable.
 #include <cstdio>
 #include <string>
 #include <vector>
 
 #include "avm1_asm.h"
-#include "png_writer.h"
+#include "field_writer.h"
 #include "swf_writer.h"
 
 namespace {
@@ -51,6 +52,16 @@ int main(int argc, char** argv) {
     push "fmt", 0, 48, "_sans", 3, "TextFormat"; newobject; setvariable
     push "fmt"; getvariable; push 1, "tf"; getvariable; push "setTextFormat"; callmethod; pop
   )"));
+  // An edit text bound to "count" in a bordered box at (100, 400), 200 x 40:
+  // it shows 7, the value the script gives the variable.
+  root.Raw(37, swfw::EditTextBody(1, 200, 40, 0x08, 0x08, "count", "0"));
+  swfw::PlaceOptions field;
+  field.character = 1;
+  field.name = "counter";
+  swfw::Matrix at = swfw::Translate(2000, 8000);
+  field.matrix = &at;
+  root.PlaceWith(10, field);
+  avm1asm::DoAction(root, avm1asm::Asm("push \"count\", 7; setvariable"));
   root.ShowFrame();
   avm1asm::DoAction(root, avm1asm::Asm("stop"));
   root.ShowFrame();

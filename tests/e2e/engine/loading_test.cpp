@@ -2,7 +2,7 @@
 // a MovieClipLoader brings FILE0001-like content (a PNG beside the movie)
 // into a clip a frame later and the listener scales it; a path out of the
 // folder is refused quietly; a text field made by the script shows its box
-// and its text. Checked at the screen's pixels. The movie and the picture
+// and its text; an edit text shows the variable it is bound to. Checked at the screen's pixels. The movie and the picture
 // are written at build time by mvlf-field-movies.
 #include "e2e.h"
 #include "record.h"
@@ -56,6 +56,13 @@ E2E_TEST(TheMoviesScriptLoadsThePictureBesideIt) {
   size_t dark = 0;
   for (COLORREF c : e2e::ScreenPixels(text)) dark += GetRValue(c) < 64 && GetGValue(c) < 64;
   E2E_CHECK(dark > 100) << dark << " dark pixels where the field's \"Hi\" is";
+  // The edit text at (100, 400) shows the variable the script set: a white box with the 7 in black.
+  E2E_EQ(at(290, 435), RGB(0xFF, 0xFF, 0xFF));
+  RECT seven = {r.left + static_cast<LONG>(101 * k), r.top + static_cast<LONG>(401 * k), r.left + static_cast<LONG>(115 * k),
+                r.top + static_cast<LONG>(418 * k)};
+  size_t inked = 0;
+  for (COLORREF c : e2e::ScreenPixels(seven)) inked += GetRValue(c) < 128;
+  E2E_CHECK(inked > 5) << inked << " dark pixels where the field's 7 is";
   e2e::SaveScreenshot("engine_player_loading");
   s.Key(s.control, 'A');
   E2E_CHECK(s.Ends());

@@ -11,7 +11,7 @@
 
 #include "avm1_asm.h"
 #include "player.h"
-#include "png_writer.h"
+#include "field_writer.h"
 #include "swf_writer.h"
 
 namespace {
@@ -119,34 +119,6 @@ std::string Folder(const std::string& name, const std::vector<std::pair<std::str
   return dir;
 }
 
-// A DefineEditText body: no font (device text), a colour, the flags given.
-std::vector<uint8_t> EditText(uint16_t id, int w, int h, uint8_t flags1, uint8_t flags2, const std::string& variable,
-                              const std::string& initial) {
-  std::vector<uint8_t> b = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
-  // RECT with 16-bit fields: 0, w, 0, h twips.
-  uint64_t bits = 0;
-  int n = 0;
-  auto put = [&](uint32_t v, int count) {
-    for (int i = count - 1; i >= 0; --i) {
-      bits = bits << 1 | ((v >> i) & 1);
-      if (++n == 8) b.push_back(static_cast<uint8_t>(bits)), bits = 0, n = 0;
-    }
-  };
-  put(16, 5);
-  put(0, 16), put(static_cast<uint32_t>(w * 20), 16), put(0, 16), put(static_cast<uint32_t>(h * 20), 16);
-  if (n) put(0, 8 - n);
-  b.push_back(static_cast<uint8_t>(flags1 | 0x04 | (initial.empty() ? 0 : 0x80)));  // colour, text
-  b.push_back(flags2);
-  b.insert(b.end(), {0x00, 0x00, 0x00, 0xFF});  // black
-  b.insert(b.end(), variable.begin(), variable.end());
-  b.push_back(0);
-  if (!initial.empty()) {
-    b.insert(b.end(), initial.begin(), initial.end());
-    b.push_back(0);
-  }
-  return b;
-}
-
 TEST(PlayerFields, ScriptFieldBoxAtPixels) {
   // A 60 x 30 field at (10, 10): a green box in a blue frame one pixel wide.
   std::string made = Do(Call("_root", "createTextField", {Str("tf"), Lit("1"), Lit("10"), Lit("10"), Lit("60"), Lit("30")}));
@@ -218,8 +190,8 @@ TEST(PlayerFields, TextHtmlAndFormats) {
 void PlaceScoreField(swfw::Tags& root) {
   // An edit text bound to "score" with "7" as its text, in a frame with border, and one bound to
   // a variable a script sets first.
-  root.Raw(37, EditText(5, 50, 20, 0x08, 0x08, "score", "7"));
-  root.Raw(37, EditText(6, 50, 20, 0x08, 0x00, "_root.box.label", "x"));
+  root.Raw(37, swfw::EditTextBody(5, 50, 20, 0x08, 0x08, "score", "7"));
+  root.Raw(37, swfw::EditTextBody(6, 50, 20, 0x08, 0x00, "_root.box.label", "x"));
   swfw::PlaceOptions o;
   o.character = 5;
   o.name = "scoreField";

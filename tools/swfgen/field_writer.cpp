@@ -1,4 +1,4 @@
-#include "png_writer.h"
+#include "field_writer.h"
 
 #include <zlib.h>
 
@@ -35,6 +35,33 @@ std::string Png(int width, int height, const std::vector<uint32_t>& rgb) {
   chunk(&png, "IDAT", z);
   chunk(&png, "IEND", "");
   return png;
+}
+
+std::vector<uint8_t> EditTextBody(uint16_t id, int width, int height, uint8_t flags1, uint8_t flags2,
+                                  const std::string& variable, const std::string& initial) {
+  std::vector<uint8_t> b = {static_cast<uint8_t>(id), static_cast<uint8_t>(id >> 8)};
+  // The bounds: a RECT of 16-bit fields, 0, width, 0, height twips.
+  uint32_t bits = 0;
+  int n = 0;
+  auto put = [&](uint32_t v, int count) {
+    for (int i = count - 1; i >= 0; --i) {
+      bits = bits << 1 | ((v >> i) & 1);
+      if (++n == 8) b.push_back(static_cast<uint8_t>(bits)), bits = 0, n = 0;
+    }
+  };
+  put(16, 5);
+  put(0, 16), put(static_cast<uint32_t>(width * 20), 16), put(0, 16), put(static_cast<uint32_t>(height * 20), 16);
+  if (n) put(0, 8 - n);
+  b.push_back(static_cast<uint8_t>(flags1 | 0x04 | (initial.empty() ? 0 : 0x80)));
+  b.push_back(flags2);
+  b.insert(b.end(), {0x00, 0x00, 0x00, 0xFF});
+  b.insert(b.end(), variable.begin(), variable.end());
+  b.push_back(0);
+  if (!initial.empty()) {
+    b.insert(b.end(), initial.begin(), initial.end());
+    b.push_back(0);
+  }
+  return b;
 }
 
 }  // namespace swfw
