@@ -140,6 +140,7 @@ bool Movie::Load(const uint8_t* data, size_t size, std::string* why) {
     display::NoteFeatures(m_->movie, &m_->drawNotes);
     m_->dict.reset(new display::Dictionary(&m_->movie, &m_->drawNotes));
     m_->dict->SetFontProvider(m_->fonts);
+    m_->scripts->SetDictionary(m_->dict.get());
   }
   m_->SyncNotes();
   return m_->loaded;

@@ -104,6 +104,7 @@ display::Clip* ScriptHost::ClipOf(avm1::ClipId id) {
 }
 
 display::Instance* ScriptHost::InstanceOf(avm1::ClipId id) {
+  if (fields_.count(id)) return FieldInstance(id);
   display::Clip* c = ClipOf(id);
   if (!c || !c->parent) return nullptr;
   for (auto& kv : c->parent->mutableList())
@@ -147,6 +148,8 @@ void ScriptHost::Advance(bool loop) {
     for (auto& ia : movie_->initActions) Run(CodeOf(ia.second), 1, "DoInitAction");
   }
   RunPending();
+  SyncFields();
+  SyncPictures();
 }
 
 void ScriptHost::RunPending() {
@@ -187,7 +190,7 @@ void ScriptHost::FrameEntered(display::Clip* clip) {
 }
 
 void ScriptHost::Placed(display::Clip* parent, display::Instance* in) {
-  (void)parent;
+  if (in->kind == display::Instance::kText) PlacedText(parent, in);
   if (in->kind != display::Instance::kSprite || !in->clip) return;
   avm1::ClipId id = IdOf(in->clip.get());
   if (in->clipActions) {
@@ -249,6 +252,7 @@ bool ScriptHost::ReadFile(const std::string& path, std::string* bytes) {
 }
 
 avm1::ClipId ScriptHost::Parent(avm1::ClipId clip) {
+  if (FieldOf(clip)) return IdOf(fields_[clip].parent);
   display::Clip* c = ClipOf(clip);
   return c && c->parent ? IdOf(c->parent) : 0;
 }
@@ -263,13 +267,17 @@ avm1::ClipId ScriptHost::ChildByName(avm1::ClipId clip, const std::string& name,
   std::string want = ignoreCase ? lower(name) : name;
   for (auto& kv : c->mutableList()) {
     const display::Instance& in = kv.second;
-    if (in.kind != display::Instance::kSprite || !in.clip || in.name.empty()) continue;
-    if ((ignoreCase ? lower(in.name) : in.name) == want) return IdOf(in.clip.get());
+    if (in.name.empty() || (ignoreCase ? lower(in.name) : in.name) != want) continue;
+    if (in.kind == display::Instance::kSprite && in.clip) return IdOf(in.clip.get());
+    if (in.field) return FieldId(c, in.field);
   }
   return 0;
 }
 
-avm1::ClipKind ScriptHost::Kind(avm1::ClipId clip) { return ClipOf(clip) ? avm1::kKindClip : avm1::kKindNone; }
+avm1::ClipKind ScriptHost::Kind(avm1::ClipId clip) {
+  if (FieldOf(clip)) return avm1::kKindText;
+  return ClipOf(clip) ? avm1::kKindClip : avm1::kKindNone;
+}
 
 std::string ScriptHost::Name(avm1::ClipId clip) {
   display::Instance* in = InstanceOf(clip);
@@ -282,8 +290,10 @@ void ScriptHost::SetName(avm1::ClipId clip, const std::string& name) {
 }
 
 double ScriptHost::GetProp(avm1::ClipId clip, avm1::ClipProp p) {
+  double fv;
+  if (FieldProp(clip, p, &fv, nullptr)) return fv;
   display::Clip* c = ClipOf(clip);
-  if (!c) return 0;
+  if (!c && !FieldOf(clip)) return 0;
   display::Instance* in = InstanceOf(clip);
   swf::Matrix m = in ? in->matrix : swf::Matrix();
   switch (p) {
@@ -292,9 +302,9 @@ double ScriptHost::GetProp(avm1::ClipId clip, avm1::ClipProp p) {
     case avm1::kPropXScale: return std::sqrt(m.a * m.a + m.b * m.b) * 100;
     case avm1::kPropYScale: return std::sqrt(m.c * m.c + m.d * m.d) * 100;
     case avm1::kPropRotation: return std::atan2(m.b, m.a) * 180 / kPi;
-    case avm1::kPropCurrentFrame: return std::max(1, c->frame());
+    case avm1::kPropCurrentFrame: return c ? std::max(1, c->frame()) : 1;
     case avm1::kPropTotalFrames:
-    case avm1::kPropFramesLoaded: return c->frameCount();
+    case avm1::kPropFramesLoaded: return c ? c->frameCount() : 1;
     case avm1::kPropAlpha: return in ? in->color.mulA * 100.0 / 256 : 100;
     case avm1::kPropVisible: return in ? (in->visible ? 1 : 0) : 1;
     case avm1::kPropWidth:
@@ -310,6 +320,7 @@ double ScriptHost::GetProp(avm1::ClipId clip, avm1::ClipProp p) {
 }
 
 void ScriptHost::SetProp(avm1::ClipId clip, avm1::ClipProp p, double v) {
+  if (FieldProp(clip, p, nullptr, &v)) return;
   display::Instance* in = InstanceOf(clip);
   if (!in) return;
   swf::Matrix& m = in->matrix;
@@ -412,14 +423,14 @@ avm1::ClipId ScriptHost::Duplicate(avm1::ClipId clip, const std::string& name, i
   return id;
 }
 
-avm1::ClipId ScriptHost::CreateTextField(avm1::ClipId, const std::string&, int, double, double, double, double) {
-  Unsupported("createTextField");
-  return 0;
-}
-
 void ScriptHost::Remove(avm1::ClipId clip) {
   // What a script made, or placed at a depth a script may use.
   display::Instance* in = InstanceOf(clip);
+  if (FieldOf(clip)) {
+    if (in && (in->dynamic || in->depth >= 16384)) fields_[clip].parent->RemoveInstance(in->depth);
+    ForgetFields();
+    return;
+  }
   display::Clip* c = ClipOf(clip);
   if (!in || !c || !c->parent || (!in->dynamic && in->depth < 16384)) return;
   c->parent->RemoveInstance(in->depth);
@@ -474,7 +485,17 @@ std::vector<avm1::ClipId> ScriptHost::Children(avm1::ClipId clip) {
   for (auto& kv : c->mutableList())
     if (kv.second.kind == display::Instance::kSprite && kv.second.clip && !kv.second.name.empty())
       out.push_back(IdOf(kv.second.clip.get()));
+    else if (kv.second.field && !kv.second.name.empty())
+      out.push_back(FieldId(c, kv.second.field));
   return out;
+}
+
+bool ScriptHost::ShapeBox(const display::Instance& in, swf::Rect* r) {
+  if (in.field || in.picture) return AttachedBox(in, r);
+  auto s = movie_->shapes.find(in.character);
+  if (s == movie_->shapes.end()) return false;
+  *r = s->second.bounds;
+  return true;
 }
 
 avm1::Bounds ScriptHost::GetBounds(avm1::ClipId clip, avm1::ClipId space) {
@@ -515,8 +536,8 @@ avm1::Bounds ScriptHost::GetBounds(avm1::ClipId clip, avm1::ClipId space) {
         work.push_back({in.clip.get(), m});
         continue;
       }
-      auto s = movie_->shapes.find(in.character);
-      if (s != movie_->shapes.end()) add(s->second.bounds, m);
+      swf::Rect r;
+      if (ShapeBox(in, &r)) add(r, m);
     }
   }
   return b;

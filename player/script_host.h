@@ -13,6 +13,13 @@
 #include "avm1_host.h"
 #include "avm1_vm.h"
 #include "display.h"
+#include "text.h"
+
+namespace display {
+class Dictionary;
+struct TextField;
+struct Picture;
+}
 
 namespace sound {
 class MovieSound;
@@ -34,6 +41,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void SetSound(::sound::MovieSound* sound);
   // With stream sound, how many frames the timeline is behind it.
   int FramesBehindSound() const;
+  // The fonts that text fields are measured with (auto-size, textWidth).
+  void SetDictionary(display::Dictionary* dict) { dict_ = dict; }
   // One frame: handlers, the step, the queued scripts.
   void Advance(bool loop);
   bool QuitRequested() const { return vm_.QuitRequested(); }
@@ -62,7 +71,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   avm1::ClipId AttachMovie(avm1::ClipId, const std::string&, const std::string&, int) override;
   avm1::ClipId CreateEmptyClip(avm1::ClipId, const std::string&, int) override;
   avm1::ClipId Duplicate(avm1::ClipId, const std::string&, int) override;
-  avm1::ClipId CreateTextField(avm1::ClipId, const std::string&, int, double, double, double, double) override;
+  avm1::ClipId CreateTextField(avm1::ClipId parent, const std::string& name, int depth, double x, double y, double w,
+                               double h) override;
   void Remove(avm1::ClipId clip) override;
   int Depth(avm1::ClipId clip) override;
   avm1::ClipId AtDepth(avm1::ClipId parent, int depth) override;
@@ -90,9 +100,24 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void EndFill(avm1::ClipId clip) override;
   void ClearDrawing(avm1::ClipId clip) override;
   void SetFilterList(avm1::ClipId clip, const std::vector<avm1::FilterFields>& filters) override;
-  std::string GetText(avm1::ClipId, bool) override { return ""; }
-  void SetText(avm1::ClipId, const std::string&, bool) override {}
+  // Text fields (script_host_text.cpp).
+  std::string GetText(avm1::ClipId field, bool html) override;
+  void SetText(avm1::ClipId field, const std::string& text, bool html) override;
+  bool GetTextProp(avm1::ClipId field, const std::string& name, double* num, std::string* str) override;
+  bool SetTextProp(avm1::ClipId field, const std::string& name, double num, const std::string& str) override;
+  void SetTextFormat(avm1::ClipId field, const avm1::TextFormatFields& f) override;
+  avm1::TextFormatFields GetTextFormat(avm1::ClipId field) override;
+  void SetTextFormatRange(avm1::ClipId field, int begin, int end, const avm1::TextFormatFields& f) override;
+  avm1::TextFormatFields GetTextFormatRange(avm1::ClipId field, int begin, int end) override;
+  void SetNewTextFormat(avm1::ClipId field, const avm1::TextFormatFields& f) override;
+  avm1::TextFormatFields GetNewTextFormat(avm1::ClipId field) override;
   bool ReadFile(const std::string& path, std::string* bytes) override;
+  // Loading and bitmaps (script_host_load.cpp).
+  bool LoadMovie(avm1::ClipId clip, int level, const std::string& path) override;
+  void UnloadMovie(avm1::ClipId clip) override;
+  void DrawClipToBitmap(avm1::Bitmap* bitmap, avm1::ClipId clip) override;
+  void AttachBitmapData(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap, int depth, const std::string& snapping,
+                        bool smoothing) override;
   double StageWidth() override { return movie_->Width(); }
   double StageHeight() override { return movie_->Height(); }
   // Sound (script_host_sound.cpp).
@@ -142,6 +167,44 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void PushSoundTransform(avm1::ClipId owner);
   struct SoundState;
 
+  // Text fields (script_host_text.cpp): ids beside the clips' own.
+  struct FieldInfo {
+    display::Clip* parent = nullptr;
+    std::weak_ptr<display::TextField> field;  // the instance owns it
+    text::Span newFormat;                     // setNewTextFormat, and what .text takes
+    text::Align newAlign = text::kLeft;
+    int autoSize = 0;                         // none, left, center, right
+    std::string variable;                     // the path of the variable it shows
+    std::string shown;                        // the variable's value last shown
+  };
+  display::TextField* FieldOf(avm1::ClipId id);
+  display::Instance* FieldInstance(avm1::ClipId id);
+  avm1::ClipId FieldId(display::Clip* parent, const std::shared_ptr<display::TextField>& f);
+  void ForgetFields();
+  void PlacedText(display::Clip* parent, display::Instance* in);
+  void Fit(avm1::ClipId id);
+  void BindVariable(avm1::ClipId id, bool placing);
+  void SyncFields();
+  void SetFieldText(avm1::ClipId id, const std::string& value, bool html);
+  std::string FieldString(const display::TextField& f) const;
+  text::Span BaseFormat(const display::TextField& f) const;
+  std::string FaceOf(const display::TextField& f, const text::Span& s) const;
+  avm1::TextFormatFields FormatOf(const display::TextField& f, const text::Span& s, text::Align a) const;
+  // The box of what an instance draws itself (twips); false for none.
+  bool ShapeBox(const display::Instance& in, swf::Rect* r);
+  bool AttachedBox(const display::Instance& in, swf::Rect* r);  // a field's, a picture's
+  // Pictures that show a BitmapData, refreshed when it changed.
+  struct Shown {
+    std::weak_ptr<display::Picture> picture;
+    std::shared_ptr<avm1::Bitmap> bitmap;
+    uint32_t version = 0;
+  };
+  std::vector<Shown> shown_;
+  void SyncPictures();
+  void Empty(avm1::ClipId clip, display::Clip* c);  // loadMovie and unloadMovie: the content goes
+  // _width and _height of a field (its box); false for anything else.
+  bool FieldProp(avm1::ClipId id, avm1::ClipProp p, double* v, const double* set);
+
   const swf::Movie* movie_;
   display::Stage* stage_;
   std::vector<swf::Note>* notes_;
@@ -168,6 +231,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   bool initDone_ = false;
   int frames_ = 0;
   std::string folder_;
+  display::Dictionary* dict_ = nullptr;
+  std::map<avm1::ClipId, FieldInfo> fields_;
   TraceSink sink_ = nullptr;
   void* sinkContext_ = nullptr;
   std::shared_ptr<SoundState> sound_;

@@ -131,11 +131,63 @@ enum { kGotoPlay, kGotoStop, kPlay, kStop, kNext, kPrev, kAttach, kCreateEmpty, 
        kCreateText, kAttachBitmap, kBeginFill, kBeginGradient, kBeginBitmap, kLineStyle, kLineGradient,
        kMoveTo, kLineTo, kCurveTo, kEndFill, kClear, kLoadMovie, kUnloadMovie, kLoadVariables, kGetUrl,
        kStartDrag, kStopDrag, kBytesLoaded, kBytesTotal, kSwfVersion, kRemoveText, kSetTextFormat,
-       kGetTextFormat, kGetNewTextFormat, kGetFilters, kSetFilters };
+       kGetTextFormat, kGetNewTextFormat, kSetNewTextFormat, kGetFilters, kSetFilters };
 
 Value CopyValue(VM& vm, const Value& v);
 Value GetFilterList(VM& vm, Object* clip);
 void SetFilterList(VM& vm, Object* clip, const Value& list);
+
+// A TextFormat object's properties, null or undefined ones unset.
+TextFormatFields ReadTextFormat(VM& vm, const Value& f) {
+  TextFormatFields t;
+  Value v;
+  auto has = [&](const char* name) { return !(v = vm.Get(f, name)).IsNullish(); };
+  if (has("font")) t.font = vm.ToString(v);
+  if (has("size")) t.size = vm.ToNumber(v);
+  if (has("color")) t.color = static_cast<uint32_t>(vm.ToInt32(v)) & 0xFFFFFF;
+  if (has("bold")) t.bold = vm.ToBoolean(v);
+  if (has("italic")) t.italic = vm.ToBoolean(v);
+  if (has("underline")) t.underline = vm.ToBoolean(v);
+  if (has("align")) t.align = vm.ToString(v);
+  if (has("url")) t.url = vm.ToString(v);
+  if (has("target")) t.target = vm.ToString(v);
+  if (has("leftMargin")) t.leftMargin = vm.ToNumber(v);
+  if (has("rightMargin")) t.rightMargin = vm.ToNumber(v);
+  if (has("indent")) t.indent = vm.ToNumber(v);
+  if (has("leading")) t.leading = vm.ToNumber(v);
+  if (has("letterSpacing")) t.letterSpacing = vm.ToNumber(v);
+  if (has("kerning")) t.kerning = vm.ToBoolean(v);
+  return t;
+}
+
+// A new TextFormat holding the set properties (the rest stay null).
+Value WriteTextFormat(VM& vm, const TextFormatFields& t) {
+  Value ctor = vm.Get(Value::Obj(vm.global()), "TextFormat");
+  Value r = vm.Construct(ctor, {});
+  if (r.type != kObject) return r;
+  auto num = [&](const char* name, double x) {
+    if (!std::isnan(x)) vm.Set(r.o, name, Value::Num(x));
+  };
+  auto flag = [&](const char* name, int x) {
+    if (x >= 0) vm.Set(r.o, name, Value::Bool(x != 0));
+  };
+  if (!t.font.empty()) vm.Set(r.o, "font", Value::Str(t.font));
+  if (t.size >= 0) num("size", t.size);
+  if (t.color >= 0) num("color", static_cast<double>(t.color));
+  flag("bold", t.bold);
+  flag("italic", t.italic);
+  flag("underline", t.underline);
+  if (!t.align.empty()) vm.Set(r.o, "align", Value::Str(t.align));
+  if (!t.url.empty()) vm.Set(r.o, "url", Value::Str(t.url));
+  if (!t.target.empty()) vm.Set(r.o, "target", Value::Str(t.target));
+  num("leftMargin", t.leftMargin);
+  num("rightMargin", t.rightMargin);
+  num("indent", t.indent);
+  num("leading", t.leading);
+  num("letterSpacing", t.letterSpacing);
+  flag("kerning", t.kerning);
+  return r;
+}
 
 Value ClipFn(Call& c) {
   VM& vm = c.vm;
@@ -235,7 +287,9 @@ Value ClipFn(Call& c) {
     }
     case kAttachBitmap: {
       Value b = c.Arg(0);
-      if (BitmapOf(b)) h->AttachBitmap(me, static_cast<BitmapExtra*>(b.o->extra.get())->bmp, ClampInt(Num(c, 1)));
+      if (BitmapOf(b))
+        h->AttachBitmapData(me, static_cast<BitmapExtra*>(b.o->extra.get())->bmp, ClampInt(Num(c, 1)),
+                            c.argc > 2 && !c.args[2].IsNullish() ? Str(c, 2) : "auto", vm.ToBoolean(c.Arg(3)));
       return Value();
     }
     case kBeginFill:
@@ -286,7 +340,7 @@ Value ClipFn(Call& c) {
     case kClear: h->ClearDrawing(me); return Value();
     case kLoadMovie: {
       std::string path;
-      if (vm.SafePath(Str(c, 0), &path)) h->LoadMovie(me, -1, path);
+      if (vm.SafePath(Str(c, 0), &path)) vm.loads_.push_back({nullptr, path, 2, c.self});
       return Value();
     }
     case kUnloadMovie: h->UnloadMovie(me); return Value();
@@ -301,35 +355,25 @@ Value ClipFn(Call& c) {
     case kBytesLoaded:
     case kBytesTotal: return V(1);
     case kSwfVersion: return V(vm.Version());
-    case kSetTextFormat: {
+    case kSetTextFormat:
+    case kSetNewTextFormat: {
+      // (format), (index, format), (begin, end, format).
       Value f = c.Arg(c.argc - 1);
       if (f.type != kObject) return Value();
-      TextFormatFields t;
-      Value v;
-      if (!(v = vm.Get(f, "font")).IsNullish()) t.font = vm.ToString(v);
-      if (!(v = vm.Get(f, "size")).IsNullish()) t.size = vm.ToNumber(v);
-      if (!(v = vm.Get(f, "color")).IsNullish()) t.color = static_cast<uint32_t>(vm.ToInt32(v)) & 0xFFFFFF;
-      if (!(v = vm.Get(f, "bold")).IsNullish()) t.bold = vm.ToBoolean(v);
-      if (!(v = vm.Get(f, "italic")).IsNullish()) t.italic = vm.ToBoolean(v);
-      if (!(v = vm.Get(f, "underline")).IsNullish()) t.underline = vm.ToBoolean(v);
-      if (!(v = vm.Get(f, "align")).IsNullish()) t.align = vm.ToString(v);
-      h->SetTextFormat(me, t);
+      TextFormatFields t = ReadTextFormat(vm, f);
+      if (tag == kSetNewTextFormat) h->SetNewTextFormat(me, t);
+      else if (c.argc >= 3) h->SetTextFormatRange(me, ClampInt(Num(c, 0)), ClampInt(Num(c, 1)), t);
+      else if (c.argc == 2) h->SetTextFormatRange(me, ClampInt(Num(c, 0)), ClampInt(Num(c, 0)) + 1, t);
+      else h->SetTextFormat(me, t);
       return Value();
     }
     case kGetTextFormat:
     case kGetNewTextFormat: {
-      TextFormatFields t = h->GetTextFormat(me);
-      Value ctor = vm.Get(Value::Obj(vm.global()), "TextFormat");
-      Value r = vm.Construct(ctor, {});
-      if (r.type != kObject) return r;
-      if (!t.font.empty()) vm.Set(r.o, "font", S(t.font));
-      if (t.size >= 0) vm.Set(r.o, "size", V(t.size));
-      if (t.color >= 0) vm.Set(r.o, "color", V(static_cast<double>(t.color)));
-      if (t.bold >= 0) vm.Set(r.o, "bold", B(t.bold != 0));
-      if (t.italic >= 0) vm.Set(r.o, "italic", B(t.italic != 0));
-      if (t.underline >= 0) vm.Set(r.o, "underline", B(t.underline != 0));
-      if (!t.align.empty()) vm.Set(r.o, "align", S(t.align));
-      return r;
+      TextFormatFields t = tag == kGetNewTextFormat ? h->GetNewTextFormat(me)
+                           : c.argc >= 2 ? h->GetTextFormatRange(me, ClampInt(Num(c, 0)), ClampInt(Num(c, 1)))
+                           : c.argc == 1 ? h->GetTextFormatRange(me, ClampInt(Num(c, 0)), ClampInt(Num(c, 0)) + 1)
+                                         : h->GetTextFormat(me);
+      return WriteTextFormat(vm, t);
     }
   }
   return Value();
@@ -461,7 +505,7 @@ Value MiscFn(Call& c) {
 // --- LoadVars, MovieClipLoader ---------------------------------------------
 
 enum { kLVCtor, kLVLoad, kLVOnData, kLVDecode, kLVToString, kLVSend, kLVBytes, kMCLCtor, kMCLLoad,
-       kMCLUnload, kLoadMovieNum, kLoadMovieG, kUnloadMovieNum, kLoadVarsG, kLoadVarsNumG };
+       kMCLUnload, kLoadMovieNum, kLoadMovieG, kUnloadMovieNum, kLoadVarsG, kLoadVarsNumG, kMCLProgress };
 
 std::string UrlEncode(const std::string& s) {
   static const char hex[] = "0123456789ABCDEF";
@@ -519,28 +563,31 @@ Value LoadFn(Call& c) {
       if (self) Listeners(vm, self);
       return Value::Obj(self);
     case kMCLLoad: {
-      // Loads at once; the listeners hear of it in the order the Flash
-      // Player tells them: start, complete, init (or error).
+      // Loads on the next frame; the listeners hear of it then (a path
+      // outside the folder too, as an error).
       if (!self) return B(false);
       Value target = c.Arg(1);
       ClipId clip = 0;
       int level = -1;
       if (target.type == kNumber) level = ClampInt(target.n);
       else clip = ClipArg(vm, target);
-      bool ok = vm.SafePath(Str(c, 0), &path) && (clip || level >= 0) && h->LoadMovie(clip, level, path);
-      Object* l = Listeners(vm, self);
-      std::vector<Value> ls = l->elems;
-      Value tv = clip ? Value::Obj(vm.ClipObject(clip)) : Value::Obj(vm.ClipObject(h->Level(level)));
-      for (auto& x : ls) {
-        if (ok) {
-          vm.CallMethod(x, "onLoadStart", {tv});
-          vm.CallMethod(x, "onLoadComplete", {tv});
-          vm.CallMethod(x, "onLoadInit", {tv});
-        } else {
-          vm.CallMethod(x, "onLoadError", {tv, S("URLNotFound")});
-        }
-      }
-      return B(ok);
+      if (!clip && level < 0) return B(false);
+      Listeners(vm, self);
+      VM::PendingLoad l{self, path, 3, clip ? vm.ClipObject(clip) : nullptr};
+      l.level = level;
+      l.refused = !vm.SafePath(Str(c, 0), &l.path);
+      vm.loads_.push_back(l);
+      return B(true);
+    }
+    case kMCLProgress: {
+      ClipId clip = ClipArg(vm, c.Arg(0));
+      if (!clip) return Value();
+      auto it = vm.loadedBytes_.find(clip);
+      double n = it == vm.loadedBytes_.end() ? 0 : it->second;
+      Object* o = vm.NewPlain();
+      vm.Set(o, "bytesLoaded", V(n));
+      vm.Set(o, "bytesTotal", V(n));
+      return Value::Obj(o);
     }
     case kMCLUnload: {
       ClipId clip = ClipArg(vm, c.Arg(0));
@@ -548,11 +595,15 @@ Value LoadFn(Call& c) {
       return B(clip != 0);
     }
     case kLoadMovieNum:
-      if (vm.SafePath(Str(c, 0), &path)) h->LoadMovie(0, ClampInt(Num(c, 1)), path);
+      if (vm.SafePath(Str(c, 0), &path)) {
+        VM::PendingLoad l{nullptr, path, 2, nullptr};
+        l.level = ClampInt(Num(c, 1));
+        if (l.level >= 0) vm.loads_.push_back(l);
+      }
       return Value();
     case kLoadMovieG: {
       ClipId clip = ClipArg(vm, c.Arg(1));
-      if (clip && vm.SafePath(Str(c, 0), &path)) h->LoadMovie(clip, -1, path);
+      if (clip && vm.SafePath(Str(c, 0), &path)) vm.loads_.push_back({nullptr, path, 2, vm.ClipObject(clip)});
       return Value();
     }
     case kUnloadMovieNum: {
@@ -1207,7 +1258,7 @@ void VM::InstallClipBuiltins() {
   textProto_ = NewObject(objectProto_);
   cls(g, "TextField", ClipFn, -1, textProto_);
   methods(textProto_, ClipFn, {{"removeTextField", kRemoveText}, {"setTextFormat", kSetTextFormat},
-                               {"getTextFormat", kGetTextFormat}, {"setNewTextFormat", kSetTextFormat},
+                               {"getTextFormat", kGetTextFormat}, {"setNewTextFormat", kSetNewTextFormat},
                                {"getNewTextFormat", kGetNewTextFormat}, {"getDepth", kGetDepth},
                                {"swapDepths", kSwap}});
   buttonProto_ = NewObject(objectProto_);
@@ -1261,7 +1312,7 @@ void VM::InstallClipBuiltins() {
                             {"getBytesLoaded", kLVBytes}, {"getBytesTotal", kLVBytes}});
   Object* mcl = cls(g, "MovieClipLoader", LoadFn, kMCLCtor, nullptr);
   Object* mclProto = Get(Value::Obj(mcl), "prototype").o;
-  methods(mclProto, LoadFn, {{"loadClip", kMCLLoad}, {"unloadClip", kMCLUnload}});
+  methods(mclProto, LoadFn, {{"loadClip", kMCLLoad}, {"unloadClip", kMCLUnload}, {"getProgress", kMCLProgress}});
   methods(mclProto, MiscFn, {{"addListener", kListen}, {"removeListener", kUnlisten}});
   methods(g, LoadFn, {{"loadMovieNum", kLoadMovieNum}, {"loadMovie", kLoadMovieG}, {"unloadMovieNum", kUnloadMovieNum},
                       {"loadVariables", kLoadVarsG}, {"loadVariablesNum", kLoadVarsNumG}});

@@ -73,6 +73,13 @@ struct TextFormatFields {
   int64_t color = -1;   // -1: unset
   int bold = -1, italic = -1, underline = -1;
   std::string align;    // "" unset
+  // Unset: NaN, -1 (kerning), "" (url, target); margins, indent, leading and
+  // letter spacing in pixels.
+  double leftMargin = kUnsetNumber, rightMargin = kUnsetNumber, indent = kUnsetNumber,
+         leading = kUnsetNumber, letterSpacing = kUnsetNumber;
+  int kerning = -1;
+  std::string url, target;
+  static constexpr double kUnsetNumber = __builtin_nan("");
 };
 
 // The sound transform a Sound object sets on a clip's sounds (or the
@@ -154,6 +161,12 @@ class Host {
     SetFilters(clip, static_cast<int>(filters.size()));
   }
   virtual void AttachBitmap(ClipId clip, std::shared_ptr<Bitmap> bitmap, int depth) { (void)clip; (void)bitmap; (void)depth; }
+  // attachBitmap with its options: snapping "auto", "always" or "never";
+  // smoothing when scaled or rotated.
+  virtual void AttachBitmapData(ClipId clip, std::shared_ptr<Bitmap> bitmap, int depth, const std::string& snapping,
+                                bool smoothing) {
+    (void)snapping; (void)smoothing; AttachBitmap(clip, bitmap, depth);
+  }
 
   // The drawing API, in the clip's own space (pixels).
   virtual void BeginFill(ClipId clip, uint32_t rgb, double alpha) = 0;
@@ -186,6 +199,17 @@ class Host {
   }
   virtual void SetTextFormat(ClipId field, const TextFormatFields& f) { (void)field; (void)f; }
   virtual TextFormatFields GetTextFormat(ClipId field) { (void)field; return TextFormatFields(); }
+  // The same over the characters [begin, end) (end -1: to the end), where a
+  // property not shared by all of them is unset; and the format of text a
+  // script puts in later (setNewTextFormat).
+  virtual void SetTextFormatRange(ClipId field, int begin, int end, const TextFormatFields& f) {
+    (void)begin; (void)end; SetTextFormat(field, f);
+  }
+  virtual TextFormatFields GetTextFormatRange(ClipId field, int begin, int end) {
+    (void)begin; (void)end; return GetTextFormat(field);
+  }
+  virtual void SetNewTextFormat(ClipId field, const TextFormatFields& f) { SetTextFormat(field, f); }
+  virtual TextFormatFields GetNewTextFormat(ClipId field) { return GetTextFormat(field); }
 
   // Stage and input.
   virtual double StageWidth() = 0;
@@ -196,6 +220,9 @@ class Host {
   // Files beside the movie: `path` is already checked to be relative and
   // inside the movie's folder. False when there is no such file.
   virtual bool ReadFile(const std::string& path, std::string* bytes) { (void)path; (void)bytes; return false; }
+  // Puts the picture or movie at `path` into the clip (level -1) or the
+  // level, now; the machine calls it a frame after the script asked, as the
+  // Flash Player's loading is. False when the file is missing or unreadable.
   virtual bool LoadMovie(ClipId clip, int level, const std::string& path) { (void)clip; (void)level; (void)path; return false; }
   virtual void UnloadMovie(ClipId clip) { Remove(clip); }
 

@@ -334,11 +334,14 @@ struct Interp {
         }
         return;
       }
+      // Loaded on the next frame, as the Flash Player does.
       if (toLevel) {
-        vm.host_->LoadMovie(0, level, path);
+        VM::PendingLoad l{nullptr, path, 2, nullptr};
+        l.level = level;
+        vm.loads_.push_back(l);
       } else {
         Object* t = TargetOf(Value::Str(window));
-        if (t && vm.ClipAlive(t)) vm.host_->LoadMovie(t->clip, -1, path);
+        if (t && vm.ClipAlive(t)) vm.loads_.push_back({nullptr, path, 2, t});
       }
       return;
     }

@@ -809,7 +809,10 @@ std::string VM::TargetPath(Object* clip, bool slash) {
 }
 
 Object* VM::ResolveTarget(Frame* f, const std::string& path) {
-  Object* base = f ? f->target : ClipObject(host_->Level(0));
+  return ResolveFrom(f ? f->target : ClipObject(host_->Level(0)), path);
+}
+
+Object* VM::ResolveFrom(Object* base, const std::string& path) {
   if (path.empty()) return base;
   Object* cur = base;
   size_t i = 0;
@@ -1153,6 +1156,10 @@ void VM::RunLoads() {
   std::vector<PendingLoad> loads;
   loads.swap(loads_);
   for (auto& l : loads) {
+    if (l.kind >= 2) {
+      RunMovieLoad(l);
+      continue;
+    }
     std::string path = l.path, bytes;
     bool ok = host_->ReadFile(path, &bytes);
     runStart_ = host_->Timer();
@@ -1174,6 +1181,81 @@ void VM::RunLoads() {
     pins_.pop_back();
     state_ = kOk;
   }
+}
+
+bool VM::GetPathVariable(ClipId scope, const std::string& path, Value* out) {
+  Object* base = ClipObject(scope);
+  if (!base || path.empty()) return false;
+  size_t cut = path.rfind(':');
+  if (cut == std::string::npos) cut = path.rfind('.');
+  Object* holder = cut == std::string::npos ? base : ResolveFrom(base, path.substr(0, cut));
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (!holder || name.empty() || !HasProperty(holder, name)) return false;
+  *out = Get(Value::Obj(holder), name);
+  return true;
+}
+
+void VM::SetPathVariable(ClipId scope, const std::string& path, const Value& v) {
+  Object* base = ClipObject(scope);
+  if (!base || path.empty()) return;
+  size_t cut = path.rfind(':');
+  if (cut == std::string::npos) cut = path.rfind('.');
+  Object* holder = cut == std::string::npos ? base : ResolveFrom(base, path.substr(0, cut));
+  std::string name = cut == std::string::npos ? path : path.substr(cut + 1);
+  if (holder && !name.empty()) Set(holder, name, v);
+}
+
+void VM::RunMovieLoad(const PendingLoad& l) {
+  // 2: loadMovie; 3: loadClip, whose listeners hear of it as the Flash
+  // Player tells them: start, progress, complete, and init a frame later
+  // (4), or an error.
+  runStart_ = host_->Timer();
+  state_ = kOk;
+  size_t pinned = pins_.size();
+  if (l.target) pins_.push_back(Value::Obj(l.target));
+  if (l.listener) pins_.push_back(Value::Obj(l.listener));
+  ClipId clip = l.listener ? l.listener->clip : 0;
+  bool alive = l.listener ? ClipAlive(l.listener) : true;
+  auto targetValue = [&]() {
+    Object* t = clip ? ClipObject(clip) : ClipObject(host_->Level(l.level));
+    return t ? Value::Obj(t) : Value();
+  };
+  auto tell = [&](const char* event, const std::vector<Value>& args) {
+    if (!l.target) return;
+    Value ls = Get(Value::Obj(l.target), "_listeners");
+    if (ls.type != kObject || ls.o->cls != kArray) return;
+    std::vector<Value> each = ls.o->elems;
+    for (auto& x : each) {
+      CallMethod(x, event, args);
+      state_ = kOk;
+    }
+  };
+  if (l.kind == 4) {
+    if (alive) tell("onLoadInit", {targetValue()});
+  } else {
+    std::string bytes;
+    bool ok = !l.refused && alive && (clip || l.level >= 0) && host_->ReadFile(l.path, &bytes) &&
+              host_->LoadMovie(clip, l.level, l.path);
+    if (l.kind == 3) {
+      Value tv = targetValue();
+      if (ok) {
+        double n = static_cast<double>(bytes.size());
+        ClipId at = tv.type == kObject ? tv.o->clip : 0;
+        if (at) loadedBytes_[at] = n;
+        tell("onLoadStart", {tv});
+        tell("onLoadProgress", {tv, Value::Num(n), Value::Num(n)});
+        tell("onLoadComplete", {tv, Value::Num(0)});
+        PendingLoad init = l;
+        init.kind = 4;
+        if (l.listener && tv.type == kObject) init.listener = tv.o;  // the clip's new object
+        loads_.push_back(init);
+      } else {
+        tell("onLoadError", {tv, Value::Str("URLNotFound"), Value::Num(0)});
+      }
+    }
+  }
+  pins_.resize(pinned);
+  state_ = kOk;
 }
 
 }  // namespace avm1

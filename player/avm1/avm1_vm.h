@@ -114,6 +114,12 @@ class VM {
   bool InstanceOf(const Value& v, Object* ctor);
   std::string TargetPath(Object* clip, bool slash);
   Object* ResolveTarget(Frame* f, const std::string& path);
+  Object* ResolveFrom(Object* base, const std::string& path);
+  // A variable by path ("score", "_root.game.score", "/game:score") from the
+  // clip's timeline, as an edit text's variable names one. Get: false when
+  // it is not defined.
+  bool GetPathVariable(ClipId scope, const std::string& path, Value* out);
+  void SetPathVariable(ClipId scope, const std::string& path, const Value& v);
   bool ClipAlive(Object* o);
 
   double Random();  // [0, 1)
@@ -143,15 +149,19 @@ class VM {
   struct PendingLoad {
     Object* target;
     std::string path;
-    int kind;  // 0 LoadVars, 1 loadVariables, 2 MovieClipLoader
-    Object* listener;
+    int kind;  // 0 LoadVars, 1 loadVariables, 2 loadMovie, 3 MovieClipLoader, 4 its onLoadInit
+    Object* listener;  // 2-4: the target clip (null for a level)
+    int level = -1;    // 2-4: the target level when no clip
+    bool refused = false;  // 3: a path outside the folder, told as an error
   };
+  std::map<ClipId, double> loadedBytes_;  // what loadClip brought into each clip
   std::vector<PendingLoad> loads_;
   std::map<ClipId, Object*> unloading_;  // kept for RunUnload
   std::vector<Value> pins_;  // kept alive across collections (the clock of tests, the loaders)
   std::vector<Object*> sounds_;  // Sound objects with a voice playing (for onSoundComplete)
   void RunTimers();
   void RunLoads();
+  void RunMovieLoad(const PendingLoad& l);
 
  private:
   friend struct Interp;

@@ -1,5 +1,6 @@
 #include "dictionary.h"
 
+#include "attached.h"
 #include "notes.h"
 
 namespace display {
@@ -12,6 +13,7 @@ Dictionary::~Dictionary() = default;
 
 void Dictionary::SetFontProvider(text::FontProvider* provider) {
   device_.reset(provider ? new text::DeviceFonts(provider) : nullptr);
+  ++fontGeneration_;
   texts_.clear();
   edits_.clear();
   failed_.clear();
@@ -196,6 +198,16 @@ const render::Image* Dictionary::Video(uint16_t id, uint16_t ratio) {
   f.image.height = p.height;
   f.image.stride = p.width;
   return &f.image;
+}
+
+const text::EditLayout& Dictionary::Layout(const TextField& field) {
+  if (field.laidOut != field.version || field.laidFonts != fontGeneration_) {
+    ReadFonts();
+    text::LayoutParagraphs(field.format, field.paras, this, device_.get(), &field.layout);
+    field.laidOut = field.version;
+    field.laidFonts = fontGeneration_;
+  }
+  return field.layout;
 }
 
 }  // namespace display

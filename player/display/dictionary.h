@@ -43,6 +43,8 @@ class Dictionary : public player::text::FontSource {
     auto v = movie_->videos.find(id);
     return v == movie_->videos.end() ? nullptr : &v->second;
   }
+  // A field the scripts hold: laid out anew when it or the fonts changed.
+  const player::text::EditLayout& Layout(const TextField& field);
 
   const player::text::Font* FontById(uint16_t id) const override;
   const player::text::Font* FontByName(const std::string& name, bool bold, bool italic) const override;
@@ -74,6 +76,7 @@ class Dictionary : public player::text::FontSource {
   std::map<uint16_t, std::unique_ptr<player::text::StaticText>> texts_;
   std::map<uint16_t, std::unique_ptr<player::text::EditLayout>> edits_;
   std::map<uint16_t, bool> failed_;
+  uint32_t fontGeneration_ = 1;  // bumped when the device fonts are replaced
 };
 
 }  // namespace display

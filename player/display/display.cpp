@@ -1,6 +1,7 @@
 #include "display.h"
 
 #include "drawing.h"
+#include "attached.h"
 #include "notes.h"
 
 #include <algorithm>
@@ -194,6 +195,7 @@ void Clip::Rewind() {
     if (o != old.end() && o->second.placedFrame == 1 && o->second.character == kv.second.character) {
       Instance& now = kv.second;
       std::swap(now.clip, o->second.clip);
+      if (o->second.field) std::swap(now.field, o->second.field);  // a field keeps its text
       if (o->second.scripted) {
         now.matrix = o->second.matrix;
         now.color = o->second.color;
@@ -233,6 +235,13 @@ Instance* Clip::AddInstance(uint16_t depth, uint16_t character, const std::strin
     Make(in);
   }
   return in;
+}
+
+void Clip::Unload() {
+  for (auto& kv : list_) Forget(kv.second);
+  list_.clear();
+  timeline_ = &EmptyTimeline();
+  frame_ = 1;
 }
 
 void Clip::RemoveInstance(uint16_t depth) {
@@ -298,13 +307,15 @@ Stage::Stage(const swf::Movie* movie, std::vector<swf::Note>* notes) : root_(&ct
   ctx_.notes = notes;
 }
 
-void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
+void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) { CollectClip(root_, toPixels, out); }
+
+void Stage::CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
   out->clear();
   draws_ = 0;
   morphs_.clear();
   morphEdges_ = 0;
   stageScale_ = std::sqrt(std::fabs(toPixels.a * toPixels.d - toPixels.b * toPixels.c));
-  CollectList(root_, toPixels, swf::ColorTransform(), false, 0, out);
+  CollectList(clip, toPixels, swf::ColorTransform(), false, 0, out);
 }
 
 const swf::Shape* Stage::MorphShape(uint16_t id, uint16_t ratio) {
@@ -366,7 +377,14 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
       return true;
     }
     case Instance::kText:
-      return false;
+      if (!in.field) return false;
+      AddBox(swf::Rect{in.field->format.bounds.xmin, in.field->format.bounds.xmax, in.field->format.bounds.ymin,
+                       in.field->format.bounds.ymax}, m, box);
+      return true;
+    case Instance::kBitmap:
+      if (in.picture)
+        AddBox(swf::Rect{0, in.picture->image.width * 20, 0, in.picture->image.height * 20}, m, box);
+      return true;
     case Instance::kVideo: {
       const swf::VideoStream& v = movie.videos.at(in.character);
       swf::Rect r;
@@ -464,6 +482,16 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     d.kind = in.kind == Instance::kText ? DrawItem::kText : DrawItem::kVideo;
     d.character = in.character;
     d.ratio = in.ratio;
+    d.field = in.field.get();
+    d.matrix = m;
+    d.color = cx;
+    d.stageScale = stageScale_;
+    out->push_back(d);
+  }
+  if (in.kind == Instance::kBitmap && in.picture) {
+    DrawItem d;
+    d.kind = DrawItem::kBitmap;
+    d.picture = in.picture.get();
     d.matrix = m;
     d.color = cx;
     d.stageScale = stageScale_;

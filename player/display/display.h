@@ -21,6 +21,8 @@ constexpr size_t kMaxDrawsPerFrame = 1 << 15;
 class Clip;
 class Drawing;
 struct Instance;
+struct TextField;  // attached.h
+struct Picture;
 
 // Told what the timelines do, for the movie's scripts.
 class Listener {
@@ -33,7 +35,7 @@ class Listener {
 
 // One object at a depth of a timeline.
 struct Instance {
-  enum Kind { kShape, kMorph, kSprite, kButton, kText, kVideo, kOther } kind = kOther;
+  enum Kind { kShape, kMorph, kSprite, kButton, kText, kVideo, kBitmap, kOther } kind = kOther;
   uint16_t depth = 0;
   uint16_t character = 0;
   swf::Matrix matrix;
@@ -49,6 +51,8 @@ struct Instance {
   bool scripted = false;  // a script set its matrix or colour: the timeline no longer moves it
   bool dynamic = false;   // a script made it: the timeline leaves it alone
   std::unique_ptr<Clip> clip;  // kSprite, kButton: the children
+  std::shared_ptr<TextField> field;  // kText: the field's state, once the scripts hold it
+  std::shared_ptr<Picture> picture;  // kBitmap
 };
 
 // What every clip of one stage shares: the movie, the count of instances
@@ -90,6 +94,8 @@ class Clip {
   // What scripts drew into the clip (below its children), made on first use.
   Drawing* MutableDrawing();
   const Drawing* drawing() const { return drawing_.get(); }
+  // loadMovie: everything here goes and the timeline is an empty frame.
+  void Unload();
 
  private:
   void Apply(const swf::Frame& f, int frameNumber);
@@ -108,12 +114,14 @@ class Clip {
 
 // One step of drawing a frame.
 struct DrawItem {
-  enum Kind { kShape, kText, kVideo, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
+  enum Kind { kShape, kText, kVideo, kBitmap, kBeginMask, kEndMask, kPopMask, kPushLayer, kPopLayer } kind = kShape;
   const swf::Shape* shape = nullptr;  // kShape
   uint16_t character = 0;             // kText, kVideo: the character id
   uint16_t ratio = 0;                 // kVideo: the frame to show
-  swf::Matrix matrix;                 // kShape, kText, kVideo: character twips to target pixels
-  swf::ColorTransform color;          // kShape, kText, kVideo
+  const TextField* field = nullptr;   // kText: a field's own state (else by character)
+  const Picture* picture = nullptr;   // kBitmap
+  swf::Matrix matrix;                 // kShape, kText, kVideo, kBitmap: character twips to target pixels
+  swf::ColorTransform color;          // kShape, kText, kVideo, kBitmap
   double stageScale = 1;              // target pixels per stage twip (for no-scale strokes)
   uint8_t blend = swf::kBlendNormal;  // kPushLayer
   const std::vector<swf::Filter>* filters = nullptr;  // kPushLayer
@@ -136,6 +144,8 @@ class Stage {
   // The drawing of what the stage shows now; toPixels maps stage twips to
   // the target's pixels.
   void Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out);
+  // One clip's content alone, from its own space (BitmapData.draw).
+  void CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out);
 
  private:
   void CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,

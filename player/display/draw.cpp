@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "drawing.h"
+#include "attached.h"
 #include "notes.h"
 #include "shape_paths.h"
 
@@ -72,6 +73,7 @@ class Drawer {
         case DrawItem::kShape: Shape(item); break;
         case DrawItem::kText: Text(item); break;
         case DrawItem::kVideo: Video(item); break;
+        case DrawItem::kBitmap: Bitmap(item); break;
       }
       if (points_ <= 0) {
         notes_->Note(swf::Note::kUnsupported, "limit: more than " + std::to_string(kMaxPointsPerFrame) + " points in a frame; the rest are not drawn");
@@ -234,10 +236,82 @@ class Drawer {
     canvas_->Fill(path_, render::FillRule::kNonZero, p);
   }
 
+  // The quad of a twips rectangle through m.
+  static void Quad(const swf::Matrix& m, double x0, double y0, double x1, double y1, render::Path* p) {
+    const double xs[4] = {x0, x1, x1, x0}, ys[4] = {y0, y0, y1, y1};
+    for (int i = 0; i < 4; ++i) {
+      float x = static_cast<float>(m.a * xs[i] + m.c * ys[i] + m.tx);
+      float y = static_cast<float>(m.b * xs[i] + m.d * ys[i] + m.ty);
+      if (i == 0) p->MoveTo(x, y);
+      else p->LineTo(x, y);
+    }
+    p->Close();
+  }
+
+  static render::Rgba Opaque(uint32_t rgb) {
+    render::Rgba c;
+    c.r = static_cast<uint8_t>(rgb >> 16);
+    c.g = static_cast<uint8_t>(rgb >> 8);
+    c.b = static_cast<uint8_t>(rgb);
+    return c;
+  }
+
+  // A field's background and border: the box, then a ring one stage pixel
+  // wide just inside it.
+  void FieldBox(const TextField& f, const player::text::Rect& r, const DrawItem& item) {
+    const bool border = f.format.border;
+    if (!f.background && !border) return;
+    if (f.background) {
+      path_.Clear();
+      Quad(item.matrix, r.xmin, r.ymin, r.xmax, r.ymax, &path_);
+      render::Paint p = render::Paint::Solid(Opaque(f.backgroundColor));
+      p.transform = ToRender(item.color);
+      canvas_->Fill(path_, render::FillRule::kNonZero, p);
+    }
+    if (border) {
+      path_.Clear();
+      Quad(item.matrix, r.xmin, r.ymin, r.xmax, r.ymax, &path_);
+      if (r.xmax - r.xmin > 40 && r.ymax - r.ymin > 40) Quad(item.matrix, r.xmin + 20, r.ymin + 20, r.xmax - 20, r.ymax - 20, &path_);
+      render::Paint p = render::Paint::Solid(Opaque(f.borderColor));
+      p.transform = ToRender(item.color);
+      canvas_->Fill(path_, render::FillRule::kEvenOdd, p);
+    }
+    points_ -= 10;
+  }
+
+  void Bitmap(const DrawItem& item) {
+    const Picture& pic = *item.picture;
+    if (!pic.image.pixels || pic.image.width <= 0 || pic.image.height <= 0) return;
+    swf::Matrix m = item.matrix;
+    // Image pixels to twips, then to the target.
+    swf::Matrix px;
+    px.a = px.d = 20;
+    swf::Matrix t = swf::Multiply(m, px);
+    // "auto" snapping: drawn at its own size and upright, it lands on whole pixels.
+    bool upright = std::fabs(t.b) < 1e-6 && std::fabs(t.c) < 1e-6 && std::fabs(t.a - 1) < 1e-3 && std::fabs(t.d - 1) < 1e-3;
+    if ((pic.snapping == 1 && upright) || pic.snapping == 2) {
+      double dx = std::round(t.tx) - t.tx, dy = std::round(t.ty) - t.ty;
+      t.tx += dx, t.ty += dy;
+      m.tx += dx, m.ty += dy;
+    }
+    path_.Clear();
+    Quad(m, 0, 0, pic.image.width * 20.0, pic.image.height * 20.0, &path_);
+    render::BitmapPaint b;
+    b.image = &pic.image;
+    b.matrix = ToRender(t);
+    b.clipped = true;
+    b.smoothed = pic.smoothing && !upright;
+    render::Paint p = render::Paint::Of(b);
+    p.transform = ToRender(item.color);
+    canvas_->Fill(path_, render::FillRule::kNonZero, p);
+    points_ -= 5;
+  }
+
   void Text(const DrawItem& item) {
-    if (dict_->IsEdit(item.character)) {
-      const player::text::EditLayout* layout = dict_->Edit(item.character);
+    if (item.field || dict_->IsEdit(item.character)) {
+      const player::text::EditLayout* layout = item.field ? &dict_->Layout(*item.field) : dict_->Edit(item.character);
       if (!layout) return;
+      if (item.field) FieldBox(*item.field, layout->clip, item);
       // Nothing outside the field's bounds.
       swf::Matrix m = item.matrix;
       render::Path clip;
@@ -260,6 +334,13 @@ class Drawer {
       canvas_->Fill(clip, render::FillRule::kNonZero, render::Paint::Solid(render::Rgba()));
       canvas_->EndMask();
       for (const player::text::PlacedGlyph& g : layout->glyphs) Glyph(g, m, item.color);
+      for (const player::text::Rule& u : layout->underlines) {
+        path_.Clear();
+        Quad(m, u.x0, u.y, u.x1, u.y + u.thickness, &path_);
+        render::Paint p = render::Paint::Solid(ToRender(swf::Rgba{u.color.r, u.color.g, u.color.b, u.color.a}));
+        p.transform = ToRender(item.color);
+        canvas_->Fill(path_, render::FillRule::kNonZero, p);
+      }
       canvas_->PopMask();
       (void)masked;
       return;

@@ -263,6 +263,13 @@ int Font::GlyphIndex(uint32_t code) const {
   return -1;
 }
 
+int32_t Font::Kern(uint32_t left, uint32_t right) const {
+  // Tables are short (a few hundred pairs at most in practice): a scan.
+  for (const Kerning& k : kerning)
+    if (k.left == left && k.right == right) return k.adjust;
+  return 0;
+}
+
 bool Font::HasOutlines() const {
   for (const Glyph& g : glyphs) {
     if (!g.contours.empty()) return true;

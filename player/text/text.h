@@ -114,6 +114,9 @@ struct Font {
 
   // The glyph index of a character code, -1 when the font lacks it.
   int GlyphIndex(uint32_t code) const;
+  // The kerning table's adjustment (font units) between two character
+  // codes; 0 when the table has no such pair.
+  int32_t Kern(uint32_t left, uint32_t right) const;
   // True when some glyph has an outline: fonts defined with no outlines (a
   // name and code table only) are drawn with the device font of that name.
   bool HasOutlines() const;
@@ -251,6 +254,10 @@ struct Span {
   bool bold = false, italic = false;
   int32_t height = 240;  // twips
   Rgba color;
+  bool underline = false;
+  bool kerning = false;        // apply the embedded font's kerning table
+  int32_t letterSpacing = 0;   // twips added after each character
+  std::string url, target;     // kept for the scripts; a saver follows no link
 };
 
 struct Paragraph {
@@ -258,12 +265,16 @@ struct Paragraph {
   std::vector<Span> spans;
 };
 
+// The same formats: two runs that may be one.
+bool SameFormat(const Span& a, const Span& b);
+
 // The characters of a tag string: UTF-8 from SWF 6 on (an invalid sequence
 // gives U+FFFD), Windows-1252 before.
 std::u32string DecodeString(const std::string& bytes, int swfVersion);
 
 // Parses an edit text's HTML: <p align=left|right|center|justify>, <b>,
-// <i>, <font color="#RRGGBB" size="N|+N|-N" face="...">, <br>, the
+// <i>, <u>, <font color="#RRGGBB" size="N|+N|-N" face="..." kerning="0|1"
+// letterspacing="N">, <br>, the
 // entities &lt; &gt; &amp; &quot; &apos; &nbsp; and &#N; / &#xN;. Other tags
 // are ignored with their text kept; a </p> or <br> ends a paragraph, as does
 // a newline in the source. `base` is the field's own format (its text
@@ -278,8 +289,15 @@ struct Line {
   size_t first = 0, count = 0;      // its glyphs in EditLayout::glyphs
 };
 
+// An underline: from x0 to x1 (twips), its top at y.
+struct Rule {
+  int32_t x0 = 0, x1 = 0, y = 0, thickness = 20;
+  Rgba color;
+};
+
 struct EditLayout {
   std::vector<PlacedGlyph> glyphs;
+  std::vector<Rule> underlines;
   std::vector<Line> lines;
   Rect clip;  // the field's bounds (auto-sized: grown to the text): nothing is drawn outside
 };
@@ -294,8 +312,19 @@ struct EditLayout {
 // the font has outlines, device fonts otherwise (nothing is drawn for them
 // without `device`). Limits: at most kMaxEditChars characters are laid out.
 constexpr size_t kMaxEditChars = 65536;
+// Kerning: where a span asks for it, each pair of neighbouring characters of
+// one embedded font moves by the font's kerning table; device fonts have no
+// table here and are not kerned. letterSpacing is added after each character.
 void LayoutEditText(const EditText& field, const std::string& content, int swfVersion,
                     const FontSource* fonts, DeviceFonts* device, EditLayout* out);
+// The same for content already in formatted runs (a field a script filled):
+// the field's font, height and colour apply only where a span's face is
+// empty; html, password and initialText of `field` are not looked at.
+void LayoutParagraphs(const EditText& field, const std::vector<Paragraph>& paras,
+                      const FontSource* fonts, DeviceFonts* device, EditLayout* out);
+// The characters of a tag string or a script's text back to bytes: UTF-8
+// from SWF 6 on, Windows-1252 before (characters it lacks become '?').
+std::string EncodeString(const std::u32string& chars, int swfVersion);
 
 }  // namespace text
 }  // namespace player

@@ -17,11 +17,6 @@ const uint16_t kCp1252High[32] = {
 
 char32_t Lower(char32_t c) { return c >= 'A' && c <= 'Z' ? c + 32 : c; }
 
-bool SameFormat(const Span& a, const Span& b) {
-  return a.face == b.face && a.bold == b.bold && a.italic == b.italic && a.height == b.height &&
-         a.color == b.color;
-}
-
 std::string Narrow(const std::u32string& s) {
   std::string out;
   for (char32_t c : s) {
@@ -184,9 +179,29 @@ struct Item {
   int32_t advance = 0, height = 0, ascent = 0, descent = 0;
   Rgba color;
   Align align = kLeft;
+  bool underline = false;
 };
 
 }  // namespace
+
+bool SameFormat(const Span& a, const Span& b) {
+  return a.face == b.face && a.bold == b.bold && a.italic == b.italic && a.height == b.height &&
+         a.color == b.color && a.underline == b.underline && a.kerning == b.kerning &&
+         a.letterSpacing == b.letterSpacing && a.url == b.url && a.target == b.target;
+}
+
+std::string EncodeString(const std::u32string& chars, int swfVersion) {
+  if (swfVersion >= 6) return Narrow(chars);
+  std::string out;
+  out.reserve(chars.size());
+  for (char32_t c : chars) {
+    int b = c < 0x80 || (c >= 0xA0 && c < 0x100) ? static_cast<int>(c) : -1;
+    for (int k = 0; b < 0 && k < 32; ++k)
+      if (kCp1252High[k] == c && c != 0xFFFD) b = 0x80 + k;
+    out += static_cast<char>(b < 0 ? '?' : b);
+  }
+  return out;
+}
 
 std::u32string DecodeString(const std::string& bytes, int swfVersion) {
   std::u32string out;
@@ -275,7 +290,7 @@ std::vector<Paragraph> ParseHtml(const std::u32string& html, const Span& base, A
           paras.back().align = pAlign;
           used = open = true;
         }
-      } else if (tag.name == U"b" || tag.name == U"i" || tag.name == U"font") {
+      } else if (tag.name == U"b" || tag.name == U"i" || tag.name == U"u" || tag.name == U"font") {
         if (tag.closing) {
           for (size_t k = stack.size(); k-- > 0;) {
             if (stack[k].tag == tag.name) {
@@ -288,10 +303,19 @@ std::vector<Paragraph> ParseHtml(const std::u32string& html, const Span& base, A
           stack.push_back(Open{tag.name, cur});
           if (tag.name == U"b") cur.bold = true;
           if (tag.name == U"i") cur.italic = true;
+          if (tag.name == U"u") cur.underline = true;
           if (tag.name == U"font") {
             if (const std::u32string* v = tag.Attr("color")) ParseColor(*v, &cur.color);
             if (const std::u32string* v = tag.Attr("size")) ParseSize(*v, cur.height, &cur.height);
             if (const std::u32string* v = tag.Attr("face")) cur.face = Narrow(*v);
+            if (const std::u32string* v = tag.Attr("kerning")) cur.kerning = !v->empty() && (*v)[0] != '0';
+            if (const std::u32string* v = tag.Attr("letterspacing")) {
+              // Whole pixels, as htmlText writes them; a leading minus narrows.
+              size_t k = !v->empty() && (*v)[0] == '-' ? 1 : 0;
+              int32_t n = 0;
+              for (; k < v->size() && (*v)[k] >= '0' && (*v)[k] <= '9' && n < 1000; ++k) n = n * 10 + static_cast<int32_t>((*v)[k] - '0');
+              cur.letterSpacing = (!v->empty() && (*v)[0] == '-' ? -n : n) * 20;
+            }
           }
         }
       }
@@ -343,6 +367,18 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
     }
     paras.back().spans.push_back(s);
   }
+  LayoutParagraphs(field, paras, fonts, device, out);
+}
+
+void LayoutParagraphs(const EditText& field, const std::vector<Paragraph>& paras,
+                      const FontSource* fonts, DeviceFonts* device, EditLayout* out) {
+  *out = EditLayout();
+  out->clip = field.bounds;
+  const Font* fieldFont = fonts && field.hasFont ? fonts->FontById(field.fontId) : nullptr;
+  Span base;
+  base.height = field.height;
+  if (field.hasColor) base.color = field.color;
+  if (fieldFont) base.bold = fieldFont->bold, base.italic = fieldFont->italic;
 
   // The font of a format: embedded when the field uses outlines and the
   // font has them, else the device font of the name.
@@ -371,6 +407,8 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
       const Font* f = resolve(s);
       int32_t ascent, descent;
       Scaled(f, s.height, &ascent, &descent);
+      const int32_t spacing = std::max<int32_t>(-20000, std::min<int32_t>(s.letterSpacing, 20000));
+      size_t runStart = items.size();
       for (char32_t ch : s.text) {
         if (++total > kMaxEditChars) break;
         Item it;
@@ -381,6 +419,7 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
         it.ascent = ascent, it.descent = descent;
         it.color = s.color;
         it.align = para.align;
+        it.underline = s.underline;
         if (f && !it.brk) {
           it.glyph = f->device ? device->GlyphFor(f, it.ch) : f->GlyphIndex(it.ch);
           if (it.glyph >= 0 && f->em > 0) {
@@ -388,7 +427,16 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
             const int32_t adv = f->hasLayout || f->device ? g.advance : g.bounds.xmax;
             it.advance = Clamp32(static_cast<int64_t>(adv) * s.height / f->em);
           }
+          // The pair this character closes, in the same run and font.
+          if (s.kerning && !f->device && !f->kerning.empty() && items.size() > runStart && f->em > 0) {
+            Item& prev = items.back();
+            if (prev.glyph >= 0 && !prev.brk) {
+              int64_t k = static_cast<int64_t>(f->Kern(prev.ch, it.ch)) * s.height / f->em;
+              prev.advance = Clamp32(prev.advance + k);
+            }
+          }
         }
+        if (!it.brk) it.advance = Clamp32(static_cast<int64_t>(it.advance) + spacing);
         items.push_back(it);
       }
     }
@@ -490,6 +538,19 @@ void LayoutEditText(const EditText& field, const std::string& content, int swfVe
     line.first = out->glyphs.size();
     for (size_t k = from; k < last; ++k) {
       const Item& it = items[k];
+      if (it.underline && it.advance > 0) {
+        // A rule under the baseline, a twentieth of the size thick, joined
+        // with the one before when it continues it.
+        int32_t thick = std::max<int32_t>(20, it.height / 20), y = line.baseline + std::max<int32_t>(20, it.height / 10);
+        Rule* prev = out->underlines.empty() ? nullptr : &out->underlines.back();
+        if (prev && prev->x1 == Clamp32(x) && prev->y == y && prev->thickness == thick && prev->color == it.color) {
+          prev->x1 = Clamp32(x + it.advance);
+        } else {
+          Rule r;
+          r.x0 = Clamp32(x), r.x1 = Clamp32(x + it.advance), r.y = y, r.thickness = thick, r.color = it.color;
+          out->underlines.push_back(r);
+        }
+      }
       if (it.glyph >= 0 && it.font) {
         PlacedGlyph g;
         g.font = it.font;

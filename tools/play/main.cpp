@@ -78,6 +78,9 @@ int LoadMovie(const std::string& path, player::Movie* movie, std::vector<uint8_t
   if (!ReadFile(path, data, &why)) return Fail(path, why, kRefused);
   movie->SetFontProvider(play::SystemFonts());
   if (!movie->Load(data->data(), data->size(), &why)) return Fail(path, why.empty() ? "not playable" : why, kRefused);
+  // Its scripts may read the files beside it, as in the saver.
+  size_t slash = path.find_last_of("/\\");
+  movie->SetFolder(slash == std::string::npos ? "." : path.substr(0, slash == 0 ? 1 : slash));
   return kDone;
 }
 

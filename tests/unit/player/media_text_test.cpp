@@ -379,7 +379,9 @@ std::string Describe(const std::vector<Paragraph>& paras) {
     s += ":";
     bool first = true;
     for (const Span& sp : p.spans) {
-      std::string f = std::string(sp.bold ? "b" : "") + (sp.italic ? "i" : "");
+      std::string f = std::string(sp.bold ? "b" : "") + (sp.italic ? "i" : "") + (sp.underline ? "u" : "") +
+                      (sp.kerning ? "k" : "");
+      if (sp.letterSpacing) f += "+" + std::to_string(sp.letterSpacing);
       if (sp.height != 240) f += "@" + std::to_string(sp.height);
       if (!(sp.color == Rgba{})) {
         char buf[8];
@@ -411,7 +413,9 @@ TEST(MediaText, HtmlSubset) {
       {"a<br>b<BR/>c", "L:a / L:b / L:c"},
       {"<p align='right'>a<br>b</p>c", "R:a / R:b / L:c"},
       {"&lt;&amp;&#65;&#x42;&nbsp;&bogus; &", "L:<&AB\xc2\xa0&bogus; &"},
-      {"<u>under</u> <a href='x>y'>link</a>", "L:under link"},
+      {"<u>under</u> <a href='x>y'>link</a>", "L:{u}under{} link"},
+      {"<font kerning='1' letterspacing='2'>k</font><font letterSpacing=\"-1\" kerning=\"0\">n</font>",
+       "L:{k+40}k{+-20}n"},
       {"a\nb\r\nc", "L:a / L:b / L:c"},
       {"x</b>y", "L:xy"},
       {"<p></p><p>b</p>", "L: / L:b"},
@@ -671,4 +675,70 @@ TEST(MediaText, FreeTypeDeviceGlyphs) {
   rmdir(dir);
   EXPECT_FALSE(MakeFreeTypeFonts("/nonexistent", &why));
   EXPECT_NE(why.find("/nonexistent"), std::string::npos);
+}
+
+// Runs a script's TextFormat gives: kerning from the font's table only where
+// the run asks for it and only inside a run of one embedded font; letter
+// spacing after every character, spaces included.
+TEST(MediaText, KerningAndLetterSpacing) {
+  Fonts fonts;
+  fonts.byId[1] = LayoutFont();
+  fonts.byId[1].kerning.push_back(Kerning{'a', 'v', -100});  // font units
+  fonts.byId[1].kerning.push_back(Kerning{'v', 'a', -50});
+  EditText f;
+  f.bounds = Rect{0, 100000, 0, 2000};
+  f.useOutlines = true;
+  auto run = [](const char* text, bool kern, int32_t spacing, int32_t height = 256) {
+    Span s;
+    s.face = "Lay";
+    s.height = height;
+    s.kerning = kern;
+    s.letterSpacing = spacing;
+    for (const char* p = text; *p; ++p) s.text += static_cast<char32_t>(*p);
+    return s;
+  };
+  struct Case {
+    std::vector<Span> spans;
+    std::vector<int32_t> xs;  // pen positions of the glyphs
+  } cases[] = {
+      // 512 units at 256 twips is 128; -100 units is -25 twips, -50 is -12.
+      {{run("ava", false, 0)}, {40, 168, 296}},
+      {{run("ava", true, 0)}, {40, 143, 259}},
+      {{run("aa", true, 0)}, {40, 168}},                           // no pair in the table
+      {{run("a", true, 0), run("va", true, 0, 512)}, {40, 168, 399}},  // no pair across runs; v-a at 512
+      {{run("a v", false, 20)}, {40, 188, 336}},                   // 20 twips after each one
+      {{run("av", true, -8)}, {40, 135}},
+  };
+  for (const Case& c : cases) {
+    std::vector<Paragraph> paras(1);
+    paras[0].spans = c.spans;
+    EditLayout l;
+    LayoutParagraphs(f, paras, &fonts, nullptr, &l);
+    std::vector<int32_t> xs;
+    for (const PlacedGlyph& g : l.glyphs) xs.push_back(g.x);
+    EXPECT_EQ(xs, c.xs) << c.spans[0].kerning << " " << c.spans[0].letterSpacing;
+  }
+  // Underlined runs: one rule under neighbouring underlined characters, none under the rest.
+  {
+    std::vector<Paragraph> paras(1);
+    paras[0].spans = {run("ab", false, 0), run("a", false, 0), run("v", false, 0, 512)};
+    paras[0].spans[0].underline = paras[0].spans[1].underline = paras[0].spans[2].underline = true;
+    paras[0].spans[1].underline = false;
+    EditLayout l;
+    LayoutParagraphs(f, paras, &fonts, nullptr, &l);
+    ASSERT_EQ(l.underlines.size(), 2u);
+    EXPECT_EQ(l.underlines[0].x0, 40);
+    EXPECT_EQ(l.underlines[0].x1, 296);
+    EXPECT_EQ(l.underlines[0].y, l.lines[0].baseline + 25);
+    EXPECT_EQ(l.underlines[0].thickness, 20);
+    EXPECT_EQ(l.underlines[1].x0, 424);
+    EXPECT_EQ(l.underlines[1].x1, 680);
+    EXPECT_EQ(l.underlines[1].y, l.lines[0].baseline + 51);
+  }
+  // The string form of a field's characters round-trips through both encodings.
+  std::u32string s = U"a\u00e9\u20ac";
+  EXPECT_EQ(EncodeString(s, 8), "a\xc3\xa9\xe2\x82\xac");
+  EXPECT_EQ(EncodeString(s, 5), "a\xe9\x80");
+  EXPECT_EQ(DecodeString(EncodeString(s, 5), 5), s);
+  EXPECT_EQ(EncodeString(U"\u4e00", 5), "?");
 }
