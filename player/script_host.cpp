@@ -135,6 +135,7 @@ void ScriptHost::Advance(bool loop) {
     // enterFrame before the frame's actions, for the clips already there.
     std::vector<avm1::ClipId> tree;
     CollectTree(&stage_->mutableRoot(), &tree);
+    for (auto& kv : stage_->levels()) CollectTree(kv.second.get(), &tree);
     for (avm1::ClipId id : tree) {
       if (!ClipOf(id)) continue;
       RunHandlers(id, kEventEnterFrame);
@@ -147,6 +148,7 @@ void ScriptHost::Advance(bool loop) {
     initDone_ = true;
     for (auto& ia : movie_->initActions) Run(CodeOf(ia.second), 1, "DoInitAction");
   }
+  RunLoadInits();
   RunPending();
   SyncFields();
   SyncPictures();
@@ -195,7 +197,7 @@ void ScriptHost::Placed(display::Clip* parent, display::Instance* in) {
   avm1::ClipId id = IdOf(in->clip.get());
   if (in->clipActions) {
     std::vector<Handler> hs;
-    for (auto& r : ReadClipActions(*in->clipActions, movie_->version)) hs.push_back({r.first, CodeOf(r.second)});
+    for (auto& r : ReadClipActions(*in->clipActions, (parent->movie() ? parent->movie() : movie_)->version)) hs.push_back({r.first, CodeOf(r.second)});
     handlers_[id] = hs;
     // Initialize and construct come before anything else of the clip.
     pending_.push_back({Pending::kInit, id});
@@ -218,6 +220,7 @@ void ScriptHost::ClipGone(display::Clip* clip) {
   if (unloads_.size() < 4096 && vm_.KeepForUnload(id, !u.actions.empty())) unloads_.push_back(std::move(u));
   SoundClipGone(id);
   ids_.erase(it);
+  urls_.erase(clip);
   clips_.erase(id);
   handlers_.erase(id);
   vm_.ClipRemoved(id);
@@ -399,8 +402,10 @@ avm1::ClipId ScriptHost::MakeClip(avm1::ClipId parent, uint16_t character, const
 }
 
 avm1::ClipId ScriptHost::AttachMovie(avm1::ClipId parent, const std::string& linkage, const std::string& name, int depth) {
-  auto it = movie_->exports.find(linkage);
-  if (it == movie_->exports.end() || !movie_->sprites.count(it->second)) return 0;
+  display::Clip* p = ClipOf(parent);
+  const swf::Movie* m = p && p->movie() ? p->movie() : movie_;  // a loaded movie's own symbols
+  auto it = m->exports.find(linkage);
+  if (it == m->exports.end() || !m->sprites.count(it->second)) return 0;
   return MakeClip(parent, it->second, name, depth);
 }
 

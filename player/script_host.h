@@ -56,7 +56,9 @@ class ScriptHost : public avm1::Host, public display::Listener {
   double Timer() override;
   double WallClock() override;
   void Trace(const std::string& line) override;
-  avm1::ClipId Level(int n) override { return n == 0 ? 1 : 0; }
+  avm1::ClipId Level(int n) override;
+  int LevelOf(avm1::ClipId clip) override;
+  std::string Url(avm1::ClipId clip) override;
   avm1::ClipId Parent(avm1::ClipId clip) override;
   avm1::ClipId ChildByName(avm1::ClipId clip, const std::string& name, bool ignoreCase) override;
   avm1::ClipKind Kind(avm1::ClipId clip) override;
@@ -202,6 +204,15 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::vector<Shown> shown_;
   void SyncPictures();
   void Empty(avm1::ClipId clip, display::Clip* c);  // loadMovie and unloadMovie: the content goes
+  // Movies loaded into clips and levels (script_host_load.cpp): each with
+  // its own dictionary, kept for the run within a cap on their bytes.
+  struct LoadedMovie;
+  std::vector<std::shared_ptr<LoadedMovie>> loaded_;  // shared: made and freed in one file
+  size_t loadedBytes_ = 0;
+  std::map<const display::Clip*, std::string> urls_;  // the clips a movie was loaded into
+  std::vector<std::pair<avm1::ClipId, const swf::Movie*>> loadInits_;  // DoInitAction still to run
+  bool LoadSwf(avm1::ClipId clip, display::Clip* c, const std::string& path, const std::string& bytes);
+  void RunLoadInits();
   // _width and _height of a field (its box); false for anything else.
   bool FieldProp(avm1::ClipId id, avm1::ClipProp p, double* v, const double* set);
 

@@ -11,6 +11,7 @@
 #include "dictionary.h"
 #include "draw.h"
 #include "script_host.h"
+#include "swf_movie.h"
 
 namespace player {
 
@@ -18,6 +19,11 @@ namespace {
 
 // The depth a loaded picture takes in its clip (below every script depth).
 const uint16_t kPictureDepth = 1;
+
+// Movies loaded into movies loaded into ...: how deep, and what all the
+// movies loaded in a run may hold (their files' bytes).
+const int kMaxLoadNesting = 8;
+const size_t kMaxLoadedBytes = size_t(64) << 20;
 
 // A loaded picture, decoded as the movie's own JPEG/PNG/GIF bitmaps are.
 bool DecodePicture(const std::string& bytes, display::Picture* out, std::string* why) {
@@ -58,6 +64,74 @@ void CopyBitmap(const avm1::Bitmap& b, display::Picture* out) {
 
 }  // namespace
 
+struct ScriptHost::LoadedMovie {
+  swf::Movie movie;
+  display::Context notes;  // its drawing's notes go to the movie's own
+  std::unique_ptr<display::Dictionary> dict;
+};
+
+avm1::ClipId ScriptHost::Level(int n) {
+  if (n == 0) return 1;
+  return IdOf(stage_->Level(n));
+}
+
+int ScriptHost::LevelOf(avm1::ClipId clip) {
+  display::Clip* c = ClipOf(clip);
+  for (auto& kv : stage_->levels())
+    if (kv.second.get() == c) return kv.first;
+  return 0;
+}
+
+std::string ScriptHost::Url(avm1::ClipId clip) {
+  // A loaded movie's clips tell the file it came from.
+  for (display::Clip* c = ClipOf(clip); c; c = c->parent) {
+    auto it = urls_.find(c);
+    if (it != urls_.end()) return it->second;
+  }
+  return "";
+}
+
+bool ScriptHost::LoadSwf(avm1::ClipId clip, display::Clip* c, const std::string& path, const std::string& bytes) {
+  int depth = 1;
+  for (display::Clip* p = c; p; p = p->parent)
+    if (urls_.count(p) && p != c) ++depth;
+  if (depth > kMaxLoadNesting) {
+    Note(swf::Note::kUnsupported, "limit: movies loaded more than " + std::to_string(kMaxLoadNesting) + " deep are not loaded");
+    return false;
+  }
+  if (loadedBytes_ + bytes.size() > kMaxLoadedBytes) {
+    Note(swf::Note::kUnsupported, "limit: loaded movies past " + std::to_string(kMaxLoadedBytes >> 20) + " MB are not loaded");
+    return false;
+  }
+  std::shared_ptr<LoadedMovie> m(new LoadedMovie);
+  std::string why;
+  if (!swf::ReadMovie(reinterpret_cast<const uint8_t*>(bytes.data()), bytes.size(), &m->movie, &why)) {
+    Note(swf::Note::kPartial, "scripts: " + path + " is not a movie the player reads" + (why.empty() ? "" : ": " + why));
+    return false;
+  }
+  m->notes.notes = notes_;
+  m->dict.reset(new display::Dictionary(&m->movie, &m->notes));
+  loadedBytes_ += bytes.size();
+  Empty(clip, c);
+  vm_.ClipRemoved(clip);
+  c->Load(&m->movie, m->dict.get());
+  urls_[c] = path;
+  loadInits_.push_back({clip, &m->movie});
+  loaded_.push_back(std::move(m));
+  return true;
+}
+
+void ScriptHost::RunLoadInits() {
+  // A loaded movie's DoInitAction, before its first frame's actions.
+  std::vector<std::pair<avm1::ClipId, const swf::Movie*>> work;
+  work.swap(loadInits_);
+  for (auto& w : work) {
+    display::Clip* c = ClipOf(w.first);
+    if (!c || c->movie() != w.second) continue;
+    for (auto& ia : w.second->initActions) Run(CodeOf(ia.second), w.first, "DoInitAction");
+  }
+}
+
 bool ScriptHost::LoadMovie(avm1::ClipId clip, int level, const std::string& path) {
   display::Clip* c = nullptr;
   if (clip) {
@@ -65,16 +139,17 @@ bool ScriptHost::LoadMovie(avm1::ClipId clip, int level, const std::string& path
   } else if (level == 0) {
     c = &stage_->mutableRoot();
     clip = 1;
-  } else {
-    Note(swf::Note::kPartial, "scripts: loading into _level" + std::to_string(level) + " is not supported yet; the load fails");
-    return false;
   }
   std::string bytes;
-  if (!c || !ReadFile(path, &bytes)) return false;
-  if (IsMovie(bytes)) {
-    Note(swf::Note::kPartial, "scripts: loading a movie (" + path + ") into a clip is not supported yet; the load fails");
-    return false;
+  if (!ReadFile(path, &bytes)) return false;
+  if (!c && level > 0) {
+    // A new level, or the one there made anew (its clips go first).
+    if (display::Clip* old = stage_->Level(level)) Empty(IdOf(old), old);
+    c = stage_->AddLevel(level);
+    clip = IdOf(c);
   }
+  if (!c) return false;
+  if (IsMovie(bytes)) return LoadSwf(clip, c, path, bytes);
   std::shared_ptr<display::Picture> pic(new display::Picture);
   std::string why;
   if (!IsPicture(bytes) || !DecodePicture(bytes, pic.get(), &why)) {
@@ -99,11 +174,20 @@ void ScriptHost::Empty(avm1::ClipId clip, display::Clip* c) {
   for (avm1::ClipId id : gone)
     if (id != clip) vm_.ClipRemoved(id);
   c->Unload();
+  urls_.erase(c);
   ForgetFields();
 }
 
 void ScriptHost::UnloadMovie(avm1::ClipId clip) {
-  if (display::Clip* c = ClipOf(clip)) Empty(clip, c);
+  display::Clip* c = ClipOf(clip);
+  if (!c) return;
+  Empty(clip, c);
+  urls_.erase(c);
+  for (auto& kv : stage_->levels())
+    if (kv.second.get() == c) {
+      stage_->RemoveLevel(kv.first);  // unloadMovieNum: the level goes
+      break;
+    }
 }
 
 void ScriptHost::AttachBitmapData(avm1::ClipId clip, std::shared_ptr<avm1::Bitmap> bitmap, int depth,

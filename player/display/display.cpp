@@ -21,7 +21,7 @@ void Context::Note(swf::Note::Level level, const std::string& text) {
 }
 
 Clip::Clip(Context* ctx, const swf::Timeline* timeline, int nesting)
-    : ctx_(ctx), timeline_(timeline), nesting_(nesting) {}
+    : ctx_(ctx), timeline_(timeline), movie_(ctx->movie), nesting_(nesting) {}
 
 Clip::~Clip() {
   if (ctx_->listener) ctx_->listener->ClipGone(this);
@@ -41,7 +41,8 @@ void Clip::Forget(const Instance& in) {
 }
 
 void Clip::Make(Instance* in) {
-  const swf::Movie& m = *ctx_->movie;
+  if (!movie_) movie_ = ctx_->movie;
+  const swf::Movie& m = *movie_;
   uint16_t id = in->character;
   in->clip.reset();
   if (m.shapes.count(id)) {
@@ -57,6 +58,8 @@ void Clip::Make(Instance* in) {
     }
     in->clip.reset(new Clip(ctx_, &m.sprites.at(id).timeline, nesting_ + 1));
     in->clip->parent = this;
+    in->clip->movie_ = movie_;
+    in->clip->dict_ = dict_;
   } else if (m.buttons.count(id)) {
     in->kind = Instance::kButton;
     if (nesting_ + 1 >= kMaxNesting) {
@@ -65,6 +68,8 @@ void Clip::Make(Instance* in) {
       return;
     }
     in->clip.reset(new Clip(ctx_, nullptr, nesting_ + 1));
+    in->clip->movie_ = movie_;
+    in->clip->dict_ = dict_;
     in->clip->SetButton(m.buttons.at(id), id);
   } else if (m.texts.count(id)) {
     in->kind = Instance::kText;
@@ -80,7 +85,8 @@ void Clip::Make(Instance* in) {
 }
 
 void Clip::SetButton(const swf::Button& button, uint16_t id) {
-  const swf::Movie& m = *ctx_->movie;
+  if (!movie_) movie_ = ctx_->movie;
+  const swf::Movie& m = *movie_;
   auto extra = m.buttonColors.find(id);
   bool warned = false;
   for (const swf::ButtonRecord& r : button.records) {
@@ -231,6 +237,8 @@ Instance* Clip::AddInstance(uint16_t depth, uint16_t character, const std::strin
     in->kind = Instance::kSprite;
     in->clip.reset(new Clip(ctx_, &EmptyTimeline(), nesting_ + 1));
     in->clip->parent = this;
+    in->clip->movie_ = movie_;
+    in->clip->dict_ = dict_;
   } else {
     Make(in);
   }
@@ -242,6 +250,15 @@ void Clip::Unload() {
   list_.clear();
   timeline_ = &EmptyTimeline();
   frame_ = 1;
+}
+
+void Clip::Load(const swf::Movie* movie, Dictionary* dict) {
+  Unload();
+  movie_ = movie;
+  dict_ = dict;
+  timeline_ = &movie->timeline;
+  frame_ = 0;  // the next step shows its first frame
+  playing = true;
 }
 
 void Clip::RemoveInstance(uint16_t depth) {
@@ -307,7 +324,40 @@ Stage::Stage(const swf::Movie* movie, std::vector<swf::Note>* notes) : root_(&ct
   ctx_.notes = notes;
 }
 
-void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) { CollectClip(root_, toPixels, out); }
+void Stage::Tick(bool loop) {
+  root_.Tick(loop);
+  std::vector<Clip*> each;  // a level's scripts may add or remove levels
+  for (auto& kv : levels_) each.push_back(kv.second.get());
+  for (auto& kv : levels_)
+    if (std::find(each.begin(), each.end(), kv.second.get()) != each.end()) kv.second->Tick(loop);
+}
+
+Clip* Stage::AddLevel(int n) {
+  if (n <= 0) return nullptr;
+  std::unique_ptr<Clip>& at = levels_[n];
+  at.reset();  // the one there goes first
+  at.reset(new Clip(&ctx_, &EmptyTimeline(), 0));
+  at->Unload();
+  return at.get();
+}
+
+Clip* Stage::Level(int n) {
+  if (n == 0) return &root_;
+  auto it = levels_.find(n);
+  return it == levels_.end() ? nullptr : it->second.get();
+}
+
+void Stage::RemoveLevel(int n) {
+  auto it = levels_.find(n);
+  if (it == levels_.end()) return;
+  std::unique_ptr<Clip> gone = std::move(it->second);
+  levels_.erase(it);
+}
+
+void Stage::Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
+  CollectClip(root_, toPixels, out);
+  for (auto& kv : levels_) CollectList(*kv.second, toPixels, swf::ColorTransform(), false, 0, out);
+}
 
 void Stage::CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out) {
   out->clear();
@@ -319,10 +369,10 @@ void Stage::CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vect
 }
 
 const swf::Shape* Stage::MorphShape(uint16_t id, uint16_t ratio) {
-  auto key = std::make_pair(id, ratio);
+  auto key = std::make_pair(movie_, static_cast<uint32_t>(id) << 16 | ratio);
   auto known = morphs_.find(key);
   if (known != morphs_.end()) return known->second.get();
-  const swf::MorphShape& m = ctx_.movie->morphs.at(id);
+  const swf::MorphShape& m = movie_->morphs.at(id);
   if (morphEdges_ + m.startEdges.size() > swf::kMaxEdgesTotal) {
     ctx_.Note(swf::Note::kUnsupported, "limit: morph shapes past " + std::to_string(swf::kMaxEdgesTotal) + " edges in a frame are not drawn");
     return nullptr;
@@ -351,10 +401,9 @@ void AddBox(const swf::Rect& r, const swf::Matrix& m, double box[4]) {
 
 }  // namespace
 
-bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, double box[4]) {
+bool Stage::Bounds(const swf::Movie& movie, const Instance& in, const swf::Matrix& parent, int nesting, double box[4]) {
   if (nesting > kMaxNesting) return true;
   swf::Matrix m = swf::Multiply(parent, in.matrix);
-  const swf::Movie& movie = *ctx_.movie;
   switch (in.kind) {
     case Instance::kShape: {
       const swf::Shape& s = movie.shapes.at(in.character);
@@ -373,7 +422,7 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
       swf::Rect drawn;
       if (in.clip->drawing() && in.clip->drawing()->Box(&drawn)) AddBox(drawn, m, box);
       for (const auto& kv : in.clip->list())
-        if (!Bounds(kv.second, m, nesting + 1, box)) return false;
+        if (!Bounds(in.clip->movie() ? *in.clip->movie() : movie, kv.second, m, nesting + 1, box)) return false;
       return true;
     }
     case Instance::kText:
@@ -401,7 +450,7 @@ bool Stage::Bounds(const Instance& in, const swf::Matrix& parent, int nesting, d
 
 void Stage::SetBounds(const Instance& in, const swf::Matrix& parent, DrawItem* item) {
   double box[4] = {1e300, 1e300, -1e300, -1e300};
-  if (!Bounds(in, parent, 0, box)) return;
+  if (!Bounds(*movie_, in, parent, 0, box)) return;
   item->hasBounds = true;
   if (box[0] > box[2]) {  // nothing in it
     item->left = item->top = item->right = item->bottom = 0;
@@ -417,6 +466,18 @@ void Stage::SetBounds(const Instance& in, const swf::Matrix& parent, DrawItem* i
 
 void Stage::CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
                         int nesting, std::vector<DrawItem>* out) {
+  // The characters of the movie the clip plays (a loaded one's own).
+  const swf::Movie* outerMovie = movie_;
+  Dictionary* outerDict = dict_;
+  movie_ = clip.movie() ? clip.movie() : ctx_.movie;
+  dict_ = clip.dictionary();
+  CollectListOf(clip, m, cx, inMask, nesting, out);
+  movie_ = outerMovie;
+  dict_ = outerDict;
+}
+
+void Stage::CollectListOf(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
+                          int nesting, std::vector<DrawItem>* out) {
   std::vector<uint16_t> masks;  // clip depths of the masks open, innermost last
   if (clip.drawing() && !clip.drawing()->Empty()) {
     if (++draws_ > kMaxDrawsPerFrame) {
@@ -428,6 +489,7 @@ void Stage::CollectList(const Clip& clip, const swf::Matrix& m, const swf::Color
       d.matrix = m;
       d.color = cx;
       d.stageScale = stageScale_;
+      d.dict = dict_;
       out->push_back(d);
     }
   }
@@ -469,7 +531,7 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     SetBounds(in, parent, &push);
     out->push_back(push);
   }
-  const swf::Movie& movie = *ctx_.movie;
+  const swf::Movie& movie = *movie_;
   const swf::Shape* shape = nullptr;
   if (in.kind == Instance::kShape) {
     shape = &movie.shapes.at(in.character);
@@ -486,6 +548,7 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     d.matrix = m;
     d.color = cx;
     d.stageScale = stageScale_;
+    d.dict = dict_;
     out->push_back(d);
   }
   if (in.kind == Instance::kBitmap && in.picture) {
@@ -495,6 +558,7 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
     d.matrix = m;
     d.color = cx;
     d.stageScale = stageScale_;
+    d.dict = dict_;
     out->push_back(d);
   }
   if (shape) {
@@ -506,6 +570,7 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
       d.matrix = m;
       d.color = cx;
       d.stageScale = stageScale_;
+      d.dict = dict_;
       out->push_back(d);
     }
   }

@@ -19,6 +19,7 @@ constexpr size_t kMaxInstances = 1 << 16;  // on the stage at once, at every lev
 constexpr size_t kMaxDrawsPerFrame = 1 << 15;
 
 class Clip;
+class Dictionary;
 class Drawing;
 struct Instance;
 struct TextField;  // attached.h
@@ -96,6 +97,12 @@ class Clip {
   const Drawing* drawing() const { return drawing_.get(); }
   // loadMovie: everything here goes and the timeline is an empty frame.
   void Unload();
+  // loadMovie of a movie: everything here goes and the clip plays movie's
+  // root timeline from its first frame, its characters from movie and
+  // drawn with dict (neither owned). Children made here inherit both.
+  void Load(const swf::Movie* movie, Dictionary* dict);
+  const swf::Movie* movie() const { return movie_; }
+  Dictionary* dictionary() const { return dict_; }
 
  private:
   void Apply(const swf::Frame& f, int frameNumber);
@@ -106,6 +113,8 @@ class Clip {
 
   Context* ctx_;
   const swf::Timeline* timeline_;
+  const swf::Movie* movie_;  // where character ids are looked up
+  Dictionary* dict_ = nullptr;  // null: the stage's own
   int nesting_;
   int frame_ = 0;
   std::map<uint16_t, Instance> list_;
@@ -126,6 +135,7 @@ struct DrawItem {
   uint8_t blend = swf::kBlendNormal;  // kPushLayer
   const std::vector<swf::Filter>* filters = nullptr;  // kPushLayer
   const Drawing* drawing = nullptr;   // kShape of a script's drawing: its bitmap fills' images
+  Dictionary* dict = nullptr;         // a loaded movie's characters (null: the stage's own)
   // kBeginMask, kPushLayer: the target pixels the content can cover (right,
   // bottom exclusive), when known.
   bool hasBounds = false;
@@ -136,11 +146,17 @@ struct DrawItem {
 class Stage {
  public:
   Stage(const swf::Movie* movie, std::vector<swf::Note>* notes);
-  void Tick(bool loop) { root_.Tick(loop); }
+  void Tick(bool loop);
   void SetListener(Listener* l) { ctx_.listener = l; }
   Clip& mutableRoot() { return root_; }
   int frame() const { return root_.frame(); }
   const Clip& root() const { return root_; }
+  // loadMovieNum's levels above the root (n > 0), drawn above it in level
+  // order: an empty clip made anew at n, the one there, or none.
+  Clip* AddLevel(int n);
+  Clip* Level(int n);
+  void RemoveLevel(int n);
+  const std::map<int, std::unique_ptr<Clip>>& levels() const { return levels_; }
   // The drawing of what the stage shows now; toPixels maps stage twips to
   // the target's pixels.
   void Collect(const swf::Matrix& toPixels, std::vector<DrawItem>* out);
@@ -150,6 +166,8 @@ class Stage {
  private:
   void CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
                    int nesting, std::vector<DrawItem>* out);
+  void CollectListOf(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
+                     int nesting, std::vector<DrawItem>* out);
   void CollectOne(const Instance& in, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
                   int nesting, std::vector<DrawItem>* out);
 
@@ -159,14 +177,17 @@ class Stage {
   const swf::Shape* MorphShape(uint16_t id, uint16_t ratio);
   // The box of what in covers through m (target pixels); false when it
   // holds something whose box is not known without drawing (text).
-  bool Bounds(const Instance& in, const swf::Matrix& m, int nesting, double box[4]);
+  bool Bounds(const swf::Movie& movie, const Instance& in, const swf::Matrix& m, int nesting, double box[4]);
   void SetBounds(const Instance& in, const swf::Matrix& parent, DrawItem* item);
 
   Context ctx_;
   Clip root_;
+  std::map<int, std::unique_ptr<Clip>> levels_;
+  const swf::Movie* movie_ = nullptr;  // of the clip being collected
+  Dictionary* dict_ = nullptr;
   double stageScale_ = 1;
   size_t draws_ = 0;
-  std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<swf::Shape>> morphs_;
+  std::map<std::pair<const swf::Movie*, uint32_t>, std::unique_ptr<swf::Shape>> morphs_;
   size_t morphEdges_ = 0;
 };
 

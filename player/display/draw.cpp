@@ -57,10 +57,11 @@ void ToRender(const Path& p, render::Path* out) {
 
 class Drawer {
  public:
-  Drawer(render::Canvas* c, Dictionary* d, Context* n) : canvas_(c), dict_(d), notes_(n) {}
+  Drawer(render::Canvas* c, Dictionary* d, Context* n) : canvas_(c), dict_(d), own_(d), notes_(n) {}
 
   void Run(const std::vector<DrawItem>& items) {
     for (const DrawItem& item : items) {
+      dict_ = item.dict ? item.dict : own_;  // a loaded movie's characters are its own
       switch (item.kind) {
         case DrawItem::kBeginMask:
           if (!(item.hasBounds ? canvas_->BeginMask(item.left, item.top, item.right, item.bottom) : canvas_->BeginMask()))
@@ -393,6 +394,7 @@ class Drawer {
 
   render::Canvas* canvas_;
   Dictionary* dict_;
+  Dictionary* own_;
   Context* notes_;
   render::Path path_;
   const Drawing* drawing_ = nullptr;  // the shape drawn now is a script's
