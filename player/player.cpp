@@ -141,6 +141,7 @@ bool Movie::Load(const uint8_t* data, size_t size, std::string* why) {
     m_->dict.reset(new display::Dictionary(&m_->movie, &m_->drawNotes));
     m_->dict->SetFontProvider(m_->fonts);
     m_->scripts->SetDictionary(m_->dict.get());
+    m_->scripts->SetFontProvider(m_->fonts);
   }
   m_->SyncNotes();
   return m_->loaded;
@@ -158,6 +159,7 @@ void Movie::SetFallbackBackground(uint32_t rgb) { m_->fallback = rgb; }
 void Movie::SetFontProvider(text::FontProvider* fonts) {
   m_->fonts = fonts;
   if (m_->dict) m_->dict->SetFontProvider(fonts);
+  if (m_->scripts) m_->scripts->SetFontProvider(fonts);
 }
 int Movie::CurrentFrame() const { return m_->stage ? m_->stage->frame() : 0; }
 const std::vector<Note>& Movie::Notes() const { return m_->notes; }

@@ -43,6 +43,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   int FramesBehindSound() const;
   // The fonts that text fields are measured with (auto-size, textWidth).
   void SetDictionary(display::Dictionary* dict) { dict_ = dict; }
+  // The system's fonts, for the device texts of the movies scripts load.
+  void SetFontProvider(text::FontProvider* fonts);
   // One frame: handlers, the step, the queued scripts.
   void Advance(bool loop);
   bool QuitRequested() const { return vm_.QuitRequested(); }
@@ -209,6 +211,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   struct LoadedMovie;
   std::vector<std::shared_ptr<LoadedMovie>> loaded_;  // shared: made and freed in one file
   size_t loadedBytes_ = 0;
+  text::FontProvider* fonts_ = nullptr;
   std::map<const display::Clip*, std::string> urls_;  // the clips a movie was loaded into
   std::vector<std::pair<avm1::ClipId, const swf::Movie*>> loadInits_;  // DoInitAction still to run
   bool LoadSwf(avm1::ClipId clip, display::Clip* c, const std::string& path, const std::string& bytes);

@@ -70,6 +70,11 @@ struct ScriptHost::LoadedMovie {
   std::unique_ptr<display::Dictionary> dict;
 };
 
+void ScriptHost::SetFontProvider(text::FontProvider* fonts) {
+  fonts_ = fonts;
+  for (auto& m : loaded_) m->dict->SetFontProvider(fonts);
+}
+
 avm1::ClipId ScriptHost::Level(int n) {
   if (n == 0) return 1;
   return IdOf(stage_->Level(n));
@@ -111,6 +116,7 @@ bool ScriptHost::LoadSwf(avm1::ClipId clip, display::Clip* c, const std::string&
   }
   m->notes.notes = notes_;
   m->dict.reset(new display::Dictionary(&m->movie, &m->notes));
+  m->dict->SetFontProvider(fonts_);
   loadedBytes_ += bytes.size();
   Empty(clip, c);
   vm_.ClipRemoved(clip);

@@ -137,4 +137,21 @@ TEST(PlayerLoad, MovieIntoClipAndLevel) {
   EXPECT_EQ(r.Frame(), "undefined\n");
 }
 
+TEST(PlayerLoad, SelfLoadingMovieStopsAtTheNestingCap) {
+  // Each copy names itself and loads itself into a clip of its own: the
+  // host and eight loaded copies, then the ninth is refused.
+  std::vector<uint8_t> self = MovieOf(0x0000FF, 0, 0, 2,
+                                      {"push \"this\"; getvariable; push \"_target\"; getmember; trace\n"
+                                       "push 1, \"c\", 2, \"this\"; getvariable; push \"createEmptyMovieClip\"; callmethod; pop\n"
+                                       "push \"self.swf\", 1, \"c\"; getvariable; push \"loadMovie\"; callmethod; pop; stop\n"},
+                                      20, 20);
+  std::string dir = Folder("load_self", {{"self.swf", self}});
+  Played r(self, dir);
+  std::string all;
+  for (int i = 0; i < 14; ++i) all += r.Frame();
+  std::string want = "/\n", path;
+  for (int i = 0; i < 8; ++i) want += (path += "/c") + "\n";
+  EXPECT_EQ(all, want);
+}
+
 }  // namespace
