@@ -352,8 +352,19 @@ bool ClipSpecialGet(VM& vm, Object* o, const std::string& name, Value* out) {
       return true;
     }
     if (ic ? IEquals(name, "_root") : name == "_root") {
+      // The level's root, or the nearest clip that set _lockroot (a loaded
+      // movie keeping its own _root).
+      auto locks = [&](ClipId id) {
+        Object* co = vm.ClipObject(id);
+        Property* lr = co ? co->Find(vm.Key("_lockroot")) : nullptr;
+        return lr && vm.ToBoolean(lr->value);
+      };
       ClipId r = c;
-      while (ClipId up = h->Parent(r)) r = up;
+      while (!locks(r)) {
+        ClipId up = h->Parent(r);
+        if (!up) break;
+        r = up;
+      }
       *out = Value::Obj(vm.ClipObject(r));
       return true;
     }

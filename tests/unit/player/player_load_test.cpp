@@ -137,6 +137,22 @@ TEST(PlayerLoad, MovieIntoClipAndLevel) {
   EXPECT_EQ(r.Frame(), "undefined\n");
 }
 
+TEST(PlayerLoad, LockRootKeepsTheLoadedMoviesRoot) {
+  // _root is level 0's until the loaded movie sets _lockroot on itself.
+  std::vector<uint8_t> child = MovieOf(0xFF0000, 0, 0, 2,
+                                       {"push \"_root\"; getvariable; push \"_target\"; getmember; trace\n"
+                                        "push \"this\"; getvariable; push \"_lockroot\", true; setmember\n"
+                                        "push \"_root\"; getvariable; push \"_target\"; getmember; trace; stop\n"},
+                                       20, 20);
+  std::string dir = Folder("load_lockroot", {{"child.swf", child}});
+  std::string f1 = "push 1, \"holder\", 2, \"_root\"; getvariable; push \"createEmptyMovieClip\"; callmethod; pop\n"
+                   "push \"child.swf\", 1, \"holder\"; getvariable; push \"loadMovie\"; callmethod; pop; stop\n";
+  Played r(MovieOf(0x00FF00, 80, 0, 10, {f1}), dir);
+  std::string all = r.Frame();
+  all += r.Frame();
+  EXPECT_EQ(all, "/\n/holder\n");
+}
+
 TEST(PlayerLoad, SelfLoadingMovieStopsAtTheNestingCap) {
   // Each copy names itself and loads itself into a clip of its own: the
   // host and eight loaded copies, then the ninth is refused.
