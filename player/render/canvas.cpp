@@ -444,10 +444,11 @@ bool Canvas::PushLayer(const LayerOptions& options) {
   int margin = 0;
   for (const Filter& f : options.filters) margin += detail::FilterMargin(f);
   margin = std::min(margin, 16384);
-  Rect r = s.DrawRect(int(s.targets.size()) - 1);
-  if (options.hasBounds) r = r.And(Rect{options.left, options.top, options.right, options.bottom});
-  r = Rect{r.l - margin, r.t - margin, r.r + margin, r.b + margin}.And(
-      Rect{parent.rect.l - margin, parent.rect.t - margin, parent.rect.r + margin, parent.rect.b + margin});
+  // What the filters spread into view, from the content's box and from just outside what is drawn.
+  auto grown = [margin](Rect a) { return Rect{a.l - margin, a.t - margin, a.r + margin, a.b + margin}; };
+  Rect r = grown(s.DrawRect(int(s.targets.size()) - 1));
+  if (options.hasBounds) r = r.And(grown(Rect{options.left, options.top, options.right, options.bottom}));
+  r = r.And(grown(parent.rect));
   size_t bytes = size_t(r.W()) * size_t(r.H()) * sizeof(Pixel);
   if (parent.dead || s.Depth() >= s.limits.maxDepth || r.W() > s.limits.maxWidth + 2 * margin ||
       r.H() > s.limits.maxHeight + 2 * margin || !s.Reserve(bytes)) {

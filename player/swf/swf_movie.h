@@ -240,6 +240,7 @@ struct Movie {
   std::map<uint16_t, RawCharacter> texts;    // DefineText 1-2, DefineEditText
   std::map<uint16_t, RawCharacter> sounds;   // DefineSound
   std::map<uint16_t, ColorTransform> buttonColors;  // DefineButtonCxform
+  std::map<uint16_t, Rect> scalingGrids;            // DefineScalingGrid: a sprite's or button's centre, twips
   std::vector<uint8_t> jpegTables;
   bool hasJpegTables = false;
   // ExportAssets: linkage names (attachMovie's) to character ids.
