@@ -255,6 +255,9 @@ static void ColorMatrix(const Filter& f, Pixel* px, size_t n) {
 
 // Largest convolution matrix side drawn: a larger one keeps its centre.
 constexpr int kMaxKernelSide = 15;
+// Most weighted samples one convolution may take (a few tenths of a second);
+// past it the filter is not applied.
+constexpr size_t kMaxKernelWork = size_t(1) << 27;
 
 static void Convolve(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>* scratch) {
   const int mx = std::max(0, f.matrixX), my = std::max(0, f.matrixY);
@@ -275,8 +278,9 @@ static void Convolve(const Filter& f, Pixel* px, int w, int h, std::vector<uint8
       float k = Finite(f.matrix[size_t(y0 + j) * mx + (x0 + i)], 1e6f) / divisor;
       if (k != 0) taps.push_back(Tap{x0 + i - mx / 2, y0 + j - my / 2, k});
     }
-  // The straight colours, for reading while px is written.
   const size_t n = size_t(w) * h;
+  if (taps.size() * n > kMaxKernelWork) return;
+  // The straight colours, for reading while px is written.
   scratch->resize(n * 4);
   uint8_t* src = scratch->data();
   for (size_t i = 0; i < n; ++i) {

@@ -2,6 +2,9 @@
 // filters, refusals over the limits, and the RGB output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "render_test_util.h"
 
 using namespace render;
@@ -394,13 +397,23 @@ TEST(RenderCompose, RandomScenesKeepPixelsValid) {
           o.transform.add[0] = float(int(next() % 600) - 300);
           if (next() % 2) {
             Filter f;
-            f.kind = FilterKind(next() % 3);
+            f.kind = FilterKind(next() % 8);
             f.blurX = float(next() % 40), f.blurY = float(next() % 40);
             f.passes = int(next() % 4);
             f.strength = float(next() % 4);
             f.distance = coord();
             f.angle = coord();
             f.inner = next() % 2, f.knockout = next() % 2, f.hideObject = next() % 2;
+            f.onTop = next() % 2, f.clamp = next() % 2, f.preserveAlpha = next() % 2;
+            f.highlight = Rgb(int(next() % 256), int(next() % 256), int(next() % 256), int(next() % 256));
+            for (int i = int(next() % 4); i > 0; --i)
+              f.gradient.push_back({uint8_t(next() % 256), Rgb(int(next() % 256), 0, 0, int(next() % 256))});
+            std::sort(f.gradient.begin(), f.gradient.end(),
+                      [](const GradientStop& a, const GradientStop& b) { return a.ratio < b.ratio; });
+            f.matrixX = int(next() % 20), f.matrixY = int(next() % 20);
+            f.divisor = float(int(next() % 5) - 1), f.bias = coord();
+            const float odd[] = {0.f, 1.f, -1.f, 0.5f, 1e30f, -1e30f, std::nanf("")};
+            for (int i = int(next() % 400); i > 0; --i) f.matrix.push_back(odd[next() % 7]);
             o.filters.push_back(f);
           }
           o.hasBounds = next() % 2;
