@@ -280,6 +280,7 @@ void SlicePath(const Path& in, const SliceMap& m, Path* out) {
 bool MakeSlice(const swf::Rect& grid, const double box[4], const swf::Matrix& sprite, const swf::Matrix& parent,
                SliceMap* out) {
   if (sprite.b != 0 || sprite.c != 0 || sprite.a == 0 || sprite.d == 0) return false;
+  if (std::fabs(sprite.a) == 1 && std::fabs(sprite.d) == 1) return false;  // unscaled: nothing to slice
   if (grid.xmax - grid.xmin < 1 || grid.ymax - grid.ymin < 1 || !(box[2] > box[0]) || !(box[3] > box[1])) return false;
   SliceAxis(box[0], box[2], grid.xmin, grid.xmax, std::fabs(sprite.a), out, 0);
   SliceAxis(box[1], box[3], grid.ymin, grid.ymax, std::fabs(sprite.d), out, 1);

@@ -126,6 +126,7 @@ struct Filter {
   double blurX = 0, blurY = 0;       // pixels
   double angle = 0, distance = 0;    // radians, pixels
   double strength = 1;
+  // Bevels and gradient filters: inner inside the object, onTop inside and out (full), neither outside.
   bool inner = false, knockout = false, compositeSource = true, onTop = false;
   int passes = 1;
   std::vector<GradientStop> gradient;  // gradient glow/bevel

@@ -189,3 +189,50 @@ TEST(PlayerNineSlice, CornersKeepTheirSizeEdgesStretchOneWay) {
     for (const player::Note& n : movie.Notes()) EXPECT_NE(n.level, player::Note::kPartial) << n.text;
   }
 }
+
+TEST(PlayerNineSlice, StrokesKeepTheirWidthInSpritesAndButtons) {
+  // A square outline (0..400 twips, 40 wide; the shape's box, -21..421,
+  // holds half the width and a twip) with the grid's centre at 5..15,
+  // scaled 3 x at (10, 10). Sliced, the sides keep their width and move
+  // with the box's sides: the left to 0 - 2 * 21 twips, at 7.9 (6.9..8.9),
+  // the right to 400 + 2 * 21, at 72.1 (71.1..73.1). Unsliced the width is
+  // 6: 7..13 and 67..73.
+  struct Probe {
+    int x, y;
+    bool sliced, unsliced;  // stroke there?
+  } probes[] = {
+      {7, 40, true, true},    {11, 40, false, true}, {14, 40, false, false}, {72, 40, true, true},
+      {68, 40, false, true},  {40, 7, true, true},   {40, 11, false, true},  {40, 72, true, true},
+      {40, 68, false, true},  {5, 40, false, false}, {74, 40, false, false},
+  };
+  enum { kSprite, kButton, kNoGrid };
+  for (int variant : {kSprite, kButton, kNoGrid}) {
+    swfw::ShapeBuilder outline(3);
+    outline.Rectangle(0, 0, 400, 400, 0, outline.Line(40, swfw::Rgb(kBlue)));
+    swfw::Tags t;
+    t.Background(swfw::Rgb(kWhite));
+    t.Shape(1, outline);
+    if (variant == kButton) {
+      swfw::ButtonRecordDef up;
+      up.states = 1 | 8;
+      up.character = 1;
+      t.Button(2, {up});
+    } else {
+      swfw::Tags inner;
+      inner.Place(1, 1, swfw::Matrix());
+      inner.ShowFrame();
+      t.Sprite(2, inner);
+    }
+    if (variant != kNoGrid) t.Raw(78, swfw::ScalingGrid(2, 100, 100, 300, 300));
+    t.Place(1, 2, swfw::Scale(3, 3, 200, 200));
+    t.ShowFrame();
+    player::Movie movie;
+    std::vector<uint32_t> px = FirstFrame(t, 80, 80, &movie);
+    for (const Probe& p : probes) {
+      bool want = variant == kNoGrid ? p.unsliced : p.sliced;
+      EXPECT_EQ(px[static_cast<size_t>(p.y) * 80 + p.x], want ? kBlue : kWhite)
+          << (variant == kSprite ? "sprite" : variant == kButton ? "button" : "no grid") << " at " << p.x << ", "
+          << p.y;
+    }
+  }
+}
