@@ -250,6 +250,52 @@ TEST(RenderCompose, BlurGlowAndDropShadow) {
   }
 }
 
+TEST(RenderCompose, ConvolutionAtTheLayersEdgesAndOversizedMatrices) {
+  // A white square filling a layer bounded to 2..6; a 3 x 3 matrix taking
+  // the left neighbour. At x 2 that neighbour is off the layer: the edge
+  // pixel again (clamp) or the default colour (red); inside, the square.
+  for (bool clamp : {true, false}) {
+    Canvas c;
+    ASSERT_TRUE(c.Reset(8, 8, 0));
+    LayerOptions o;
+    o.hasBounds = true;
+    o.left = o.top = 2;
+    o.right = o.bottom = 6;
+    Filter f;
+    f.kind = FilterKind::kConvolution;
+    f.matrixX = f.matrixY = 3;
+    f.matrix = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    f.clamp = clamp;
+    f.color = Rgb(255, 0, 0);
+    o.filters.push_back(f);
+    ASSERT_TRUE(c.PushLayer(o));
+    c.Fill(Rect(0, 0, 8, 8), FillRule::kNonZero, Paint::Solid(Rgb(255, 255, 255)));
+    c.PopLayer();
+    EXPECT_EQ(At(c, 2, 4), clamp ? 0xFFFFFFFFu : 0xFFFF0000u) << clamp;
+    EXPECT_EQ(At(c, 3, 4), 0xFFFFFFFFu) << clamp;
+    EXPECT_EQ(At(c, 1, 4), 0u) << clamp;
+  }
+  // A 255 x 255 matrix is drawn by its middle 15 x 15: of the weights 7
+  // and 8 right of the centre the first is kept, the second dropped. On a
+  // square at x 10..12, x 3 sees x 10 and x 2 would see it 8 away.
+  Canvas c;
+  ASSERT_TRUE(c.Reset(24, 24, 0));
+  LayerOptions o;
+  Filter f;
+  f.kind = FilterKind::kConvolution;
+  f.matrixX = f.matrixY = 255;
+  f.matrix.assign(255 * 255, 0.f);
+  f.matrix[127 * 255 + 127] = f.matrix[127 * 255 + 134] = f.matrix[127 * 255 + 135] = 1;
+  f.clamp = false;
+  o.filters.push_back(f);
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(10, 10, 12, 12), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 255)));
+  c.PopLayer();
+  EXPECT_EQ(At(c, 11, 11), 0xFF0000FFu);
+  EXPECT_EQ(At(c, 3, 11), 0xFF0000FFu);
+  EXPECT_EQ(At(c, 2, 11), 0u);
+}
+
 TEST(RenderCompose, RefusalsOverTheLimits) {
   Canvas c;
   Limits lim;
