@@ -459,9 +459,9 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
       d.color = cx;
       d.stageScale = stageScale_;
       if (slice) {
-        slices_.push_back(*slice);
-        slices_.back().inner = in.matrix;
-        d.slice = &slices_.back();
+        slices_.emplace_back(new SliceMap(*slice));
+        slices_.back()->inner = in.matrix;
+        d.slice = slices_.back().get();
       }
       out->push_back(d);
     }

@@ -4,7 +4,6 @@
 // and colour transforms, mask and layer brackets. Portable.
 #pragma once
 #include <cstdint>
-#include <deque>
 #include <map>
 #include <memory>
 #include <string>
@@ -156,7 +155,7 @@ class Stage {
   size_t draws_ = 0;
   std::map<std::pair<uint16_t, uint16_t>, std::unique_ptr<swf::Shape>> morphs_;
   size_t morphEdges_ = 0;
-  std::deque<SliceMap> slices_;  // the frame's sliced shapes' maps
+  std::vector<std::unique_ptr<SliceMap>> slices_;  // the frame's sliced shapes' maps
 };
 
 }  // namespace display

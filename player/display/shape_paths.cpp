@@ -221,7 +221,8 @@ void SlicePath(const Path& in, const SliceMap& m, Path* out) {
     Crossings(m, 0, x, cx, ex, curved, &ts);
     Crossings(m, 1, y, cy, ey, curved, &ts);
     ts.push_back(1);
-    std::sort(ts.begin(), ts.end());
+    for (size_t i = 1; i < ts.size(); ++i)  // a handful: sorted in place
+      for (size_t j = i; j > 0 && ts[j] < ts[j - 1]; --j) std::swap(ts[j], ts[j - 1]);
     double t0 = 0, ax = x, ay = y;
     for (double t1 : ts) {
       if (!(t1 > t0 + 1e-9) || t1 > 1) continue;
