@@ -1,6 +1,8 @@
 // Values and objects of the ActionScript 1/2 machine. Portable, no
 // exceptions: errors and script throws travel as status codes.
 #pragma once
+
+#include <cmath>
 #include <cstddef>
 #include <cstdint>
 #include <memory>
@@ -37,9 +39,10 @@ inline int ClampInt(double d) {
 }
 inline uint32_t WrapU32(double d) {
   if (!(d == d) || d - d != 0) return 0;  // NaN, infinities
-  double m = d - 4294967296.0 * static_cast<double>(static_cast<long long>(d / 4294967296.0));
+  // Truncate towards zero first (-1.5 is -1), then reduce exactly: fmod of
+  // doubles is exact, where a detour through a 64-bit integer overflows.
+  double m = std::fmod(std::trunc(d), 4294967296.0);
   if (m < 0) m += 4294967296.0;
-  if (m >= 4294967296.0) m = 0;
   return static_cast<uint32_t>(m);
 }
 

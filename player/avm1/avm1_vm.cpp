@@ -631,12 +631,7 @@ Value VM::ToPrimitive(const Value& v, bool preferString) {
 }
 
 int32_t VM::ToInt32(const Value& v) {
-  double d = ToNumber(v);
-  if (!std::isfinite(d)) return 0;
-  d = std::trunc(d);
-  d = std::fmod(d, 4294967296.0);
-  if (d < 0) d += 4294967296.0;
-  return static_cast<int32_t>(static_cast<uint32_t>(d));
+  return static_cast<int32_t>(WrapU32(ToNumber(v)));
 }
 
 Object* VM::ToObject(const Value& v) {

@@ -190,6 +190,20 @@ bool JpegTablesSane(const uint8_t* p, size_t n) {
   return true;
 }
 
+// Every PNG chunk must fit the data: the decoder grows its buffer to a
+// chunk's declared length before it reads the chunk, so one false length
+// would make it ask for gigabytes.
+bool PngChunksFit(const uint8_t* p, size_t n) {
+  size_t i = 8;  // after the signature
+  while (n - i >= 8) {
+    const uint32_t len = static_cast<uint32_t>(p[i]) << 24 | p[i + 1] << 16 | p[i + 2] << 8 | p[i + 3];
+    if (len > 0x7FFFFFFFu || len > n - i - 8 || n - i - 8 - len < 4) return false;
+    if (std::memcmp(p + i + 4, "IEND", 4) == 0) return true;
+    i += 12 + static_cast<size_t>(len);
+  }
+  return true;
+}
+
 // One decodable stream: PNG and GIF data as they are, JPEG data (after the
 // tables, if any) rebuilt into a single well-formed stream.
 struct Stream {
@@ -203,6 +217,7 @@ bool MakeStream(const uint8_t* img, size_t n, const uint8_t* tables, size_t tn, 
                 std::string* why) {
   if (IsPng(img, n) || IsGif(img, n)) {
     s->format = IsPng(img, n) ? Format::kPng : Format::kGif;
+    if (s->format == Format::kPng && !PngChunksFit(img, n)) return Fail(why, "damaged PNG data");
     s->data = img;
     s->size = n;
     return true;

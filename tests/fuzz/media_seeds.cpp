@@ -84,6 +84,18 @@ int main(int argc, char** argv) {
   Bytes p2 = {2, 1, 0};
   p2.insert(p2.end(), png.begin(), png.end());
   Write(dir, "png", p2);
+  // The same PNG with an IDAT chunk that claims 2 GB (once made the decoder
+  // ask for that much before reading the chunk).
+  Bytes p2long = p2;
+  for (size_t i = 3 + 8; i + 8 < p2long.size();) {
+    const size_t len = static_cast<size_t>(p2long[i]) << 24 | p2long[i + 1] << 16 | p2long[i + 2] << 8 | p2long[i + 3];
+    if (p2long[i + 4] == 'I' && p2long[i + 5] == 'D' && p2long[i + 6] == 'A' && p2long[i + 7] == 'T') {
+      p2long[i] = 0x7F, p2long[i + 1] = 0xFF, p2long[i + 2] = 0xFF, p2long[i + 3] = 0x00;
+      break;
+    }
+    i += 12 + len;
+  }
+  Write(dir, "png-long-chunk", p2long);
   // DefineBits: the tables are the whole JPEG (the reader drops the doubled image).
   Bytes d6 = {0, 0};
   d6.insert(d6.end(), {1, 0});

@@ -261,12 +261,25 @@ TEST(MediaBitmap, RefusesOversizedAndDamagedBodies) {
       break;
     }
   }
+  // A PNG whose IDAT chunk claims 2 GB: refused before any buffer grows.
+  const uint8_t px[4] = {1, 2, 3, 255};
+  Bytes png;
+  ASSERT_TRUE(stbi_write_png_to_func(Append, &png, 1, 1, 4, px, 4));
+  for (size_t i = 8; i + 8 < png.size();) {
+    const size_t len = static_cast<size_t>(png[i]) << 24 | png[i + 1] << 16 | png[i + 2] << 8 | png[i + 3];
+    if (std::memcmp(&png[i + 4], "IDAT", 4) == 0) {
+      png[i] = 0x7F, png[i + 1] = 0xFF;
+      break;
+    }
+    i += 12 + len;
+  }
   struct Case {
     const char* name;
     uint16_t code;
     Bytes body;
     const char* reason;  // part of the reason
   } cases[] = {
+      {"PNG chunk longer than the data", 21, Tag(7, png), "PNG"},
       {"wider than 8192", 20, Lossless(7, 5, 9000, 1, 0, {}), "exceeds"},
       {"8192 x 8192 is 256 MB", 36, Lossless(7, 5, 8192, 8192, 0, {}), "64 MB"},
       {"JPEG of 9000 x 9000", 21, bigJpeg, "exceeds"},
