@@ -84,6 +84,7 @@ struct Canvas::State {
   std::vector<Pixel> span;
   std::vector<uint8_t> cover;
   std::vector<uint8_t> scratch;
+  size_t filterWork = 0, filterBudget = 0;  // this frame's filter work (see detail::FilterWork)
   // Colour tables of recent gradients: a moving shape keeps its gradient,
   // so its table is built once. Direct-mapped by a hash of what makes it.
   struct LutEntry {
@@ -140,6 +141,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
   s.stats = Stats();
+  s.filterWork = 0;
+  s.filterBudget = detail::FilterBudget(width, height);
   if (width <= 0 || height <= 0 || width > s.limits.maxWidth || height > s.limits.maxHeight)
     return false;
   size_t bytes = size_t(width) * size_t(height) * sizeof(Pixel);
@@ -482,7 +485,15 @@ void Canvas::PopLayer() {
   s.Release(layer.bytes);
   if (layer.dead || layer.rect.Empty()) return;
   const int w = layer.rect.W(), h = layer.rect.H();
-  for (const Filter& f : layer.options.filters) detail::ApplyFilter(f, layer.px.data(), w, h, &s.scratch);
+  for (const Filter& f : layer.options.filters) {
+    size_t work = detail::FilterWork(f, w, h);
+    if (work > s.filterBudget - std::min(s.filterBudget, s.filterWork)) {  // past the frame's budget: left out
+      ++s.stats.refused;
+      continue;
+    }
+    s.filterWork += work;
+    detail::ApplyFilter(f, layer.px.data(), w, h, &s.scratch);
+  }
   detail::PixelTransform pt;
   pt.Set(layer.options.transform);
   if (!pt.identity)

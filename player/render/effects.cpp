@@ -255,9 +255,6 @@ static void ColorMatrix(const Filter& f, Pixel* px, size_t n) {
 
 // Largest convolution matrix side drawn: a larger one keeps its centre.
 constexpr int kMaxKernelSide = 15;
-// Most weighted samples one convolution may take (a few tenths of a second);
-// past it the filter is not applied.
-constexpr size_t kMaxKernelWork = size_t(1) << 27;
 
 static void Convolve(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>* scratch) {
   const int mx = std::max(0, f.matrixX), my = std::max(0, f.matrixY);
@@ -279,7 +276,6 @@ static void Convolve(const Filter& f, Pixel* px, int w, int h, std::vector<uint8
       if (k != 0) taps.push_back(Tap{x0 + i - mx / 2, y0 + j - my / 2, k});
     }
   const size_t n = size_t(w) * h;
-  if (taps.size() * n > kMaxKernelWork) return;
   // The straight colours, for reading while px is written.
   scratch->resize(n * 4);
   uint8_t* src = scratch->data();
@@ -372,6 +368,26 @@ int FilterMargin(const Filter& f) {
     m += d > 4096 ? 4096 : int(std::ceil(d));
   }
   return m;
+}
+
+size_t FilterWork(const Filter& f, int w, int h) {
+  const size_t n = size_t(std::max(w, 0)) * size_t(std::max(h, 0));
+  const size_t passes = size_t(std::max(0, std::min(f.passes, 15)));
+  switch (f.kind) {
+    case FilterKind::kColorMatrix: return n;
+    case FilterKind::kConvolution: {
+      const size_t side = size_t(kMaxKernelSide);
+      return n * (1 + std::min(size_t(std::max(0, f.matrixX)), side) * std::min(size_t(std::max(0, f.matrixY)), side));
+    }
+    case FilterKind::kBlur: return n * (8 * passes + 1);  // each pass across and down, four channels
+    default: return n * (2 * passes + 3);
+  }
+}
+
+size_t FilterBudget(int width, int height) {
+  // About 32 passes over the surface (one of 256 x 256 pixels, if smaller).
+  const size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
+  return std::max(n, size_t(1) << 16) * 32;
 }
 
 void ApplyFilter(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>* scratch) {

@@ -23,5 +23,12 @@ void ApplyFilter(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>*
 // How far f may spread a layer's content, in pixels.
 int FilterMargin(const Filter& f);
 
+// What applying f to w x h pixels costs, in steps of about a pixel's pass,
+// and the steps one frame of a width x height surface may spend on filters
+// (those past it are left out): hostile lists of large filters on large
+// layers stay within a fraction of a second.
+size_t FilterWork(const Filter& f, int w, int h);
+size_t FilterBudget(int width, int height);
+
 }  // namespace detail
 }  // namespace render

@@ -45,3 +45,12 @@ class FilterList {
 std::vector<uint8_t> ScalingGrid(uint16_t character, int32_t xmin, int32_t ymin, int32_t xmax, int32_t ymax);
 
 }  // namespace swfw
+
+namespace swfw {
+
+// A movie of every filter kind, each on a square of its own in a grid, and
+// a 9-slice panel (rounded corners, a border) growing and shrinking over
+// frames: for looking at the filters and for fuzzing the code that draws them.
+Tags EffectsMovie(int width, int height, int frames);
+
+}  // namespace swfw

@@ -296,6 +296,35 @@ TEST(RenderCompose, ConvolutionAtTheLayersEdgesAndOversizedMatrices) {
   EXPECT_EQ(At(c, 2, 11), 0u);
 }
 
+TEST(RenderCompose, AFramesFilterWorkIsBounded) {
+  // Fifty 15 x 15 convolutions, each adding 1 to the colour: a frame draws
+  // what its budget allows, leaves the rest out and counts them refused.
+  Canvas c;
+  ASSERT_TRUE(c.Reset(64, 64, 0));
+  LayerOptions o;
+  Filter f;
+  f.kind = FilterKind::kConvolution;
+  f.matrixX = f.matrixY = 15;
+  f.matrix.assign(225, 0.f);
+  f.matrix[112] = 1;
+  f.bias = 1;
+  f.preserveAlpha = true;
+  o.filters.assign(50, f);
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(0, 0, 64, 64), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 0)));
+  c.PopLayer();
+  const int applied = R(At(c, 10, 10));
+  EXPECT_GT(applied, 0);
+  EXPECT_LT(applied, 50);
+  EXPECT_EQ(c.GetStats().refused, 50 - applied);
+  // The next frame has its budget again.
+  ASSERT_TRUE(c.Reset(64, 64, 0));
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(0, 0, 64, 64), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 0)));
+  c.PopLayer();
+  EXPECT_EQ(R(At(c, 10, 10)), applied);
+}
+
 TEST(RenderCompose, RefusalsOverTheLimits) {
   Canvas c;
   Limits lim;
