@@ -446,7 +446,7 @@ bool Canvas::PushLayer(const LayerOptions& options) {
   const Target& parent = s.targets.back();
   int margin = 0;
   for (const Filter& f : options.filters) margin += detail::FilterMargin(f);
-  margin = std::min(margin, 16384);
+  margin = std::min(margin, detail::kMaxFilterSpread);
   // What the filters spread into view, from the content's box and from just outside what is drawn.
   auto grown = [margin](Rect a) { return Rect{a.l - margin, a.t - margin, a.r + margin, a.b + margin}; };
   Rect r = grown(s.DrawRect(int(s.targets.size()) - 1));

@@ -227,6 +227,9 @@ static bool GradientLut(const std::vector<GradientStop>& stops, Pixel* lut) {
   return true;
 }
 
+// v rounded into 0..255; NaN (infinite weights times zero) as 0.
+static inline int ToByte(float v) { return !(v > 0) ? 0 : (v >= 255 ? 255 : int(v + 0.5f)); }
+
 // The colour matrix on each pixel's straight colour.
 static void ColorMatrix(const Filter& f, Pixel* px, size_t n) {
   if (f.matrix.size() < 20) return;
@@ -245,7 +248,7 @@ static void ColorMatrix(const Filter& f, Pixel* px, size_t n) {
     for (int r = 0; r < 4; ++r) {
       const float* row = m + 5 * r;
       float v = row[0] * c[0] + row[1] * c[1] + row[2] * c[2] + row[3] * c[3] + row[4];
-      o[r] = v <= 0 ? 0 : (v >= 255 ? 255 : int(v + 0.5f));
+      o[r] = ToByte(v);
     }
     lastIn = p;
     lastOut = px[i] = Premultiplied(o);
@@ -303,7 +306,7 @@ static void Convolve(const Filter& f, Pixel* px, int w, int h, std::vector<uint8
       }
       const size_t at = size_t(y) * w + x;
       int o[4];
-      for (int c = 0; c < channels; ++c) o[c] = sum[c] <= 0 ? 0 : (sum[c] >= 255 ? 255 : int(sum[c] + 0.5f));
+      for (int c = 0; c < channels; ++c) o[c] = ToByte(sum[c]);
       if (f.preserveAlpha) o[3] = src[at * 4 + 3];
       px[at] = Premultiplied(o);
     }

@@ -294,6 +294,21 @@ TEST(RenderCompose, ConvolutionAtTheLayersEdgesAndOversizedMatrices) {
   EXPECT_EQ(At(c, 11, 11), 0xFF0000FFu);
   EXPECT_EQ(At(c, 3, 11), 0xFF0000FFu);
   EXPECT_EQ(At(c, 2, 11), 0u);
+  // A divisor near zero takes the weights past the float range: +inf and
+  // -inf meet as NaN, drawn as 0 (a float-conversion sanitizer, as in the
+  // fuzzing build, watches the conversion).
+  Filter wild;
+  wild.kind = FilterKind::kConvolution;
+  wild.matrixX = 2, wild.matrixY = 1;
+  wild.matrix = {1, -1};
+  wild.divisor = 1e-38f;
+  LayerOptions w;
+  w.filters.push_back(wild);
+  ASSERT_TRUE(c.Reset(8, 8, 0));
+  ASSERT_TRUE(c.PushLayer(w));
+  c.Fill(Rect(0, 0, 8, 8), FillRule::kNonZero, Paint::Solid(Rgb(255, 255, 255)));
+  c.PopLayer();
+  EXPECT_EQ(At(c, 4, 4), 0u);
 }
 
 TEST(RenderCompose, AFramesFilterWorkIsBounded) {
