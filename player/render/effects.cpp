@@ -388,9 +388,9 @@ size_t FilterWork(const Filter& f, int w, int h) {
 }
 
 size_t FilterBudget(int width, int height) {
-  // About 32 passes over the surface (one of 256 x 256 pixels, if smaller).
+  // About 32 passes over the surface (one of 128 x 128 pixels, if smaller).
   const size_t n = size_t(std::max(width, 0)) * size_t(std::max(height, 0));
-  return std::max(n, size_t(1) << 16) * 32;
+  return std::max(n, size_t(1) << 14) * 32;
 }
 
 void ApplyFilter(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>* scratch) {

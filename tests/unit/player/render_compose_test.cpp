@@ -312,16 +312,16 @@ TEST(RenderCompose, ConvolutionAtTheLayersEdgesAndOversizedMatrices) {
 }
 
 TEST(RenderCompose, AFramesFilterWorkIsBounded) {
-  // Fifty 15 x 15 convolutions, each adding 1 to the colour: a frame draws
+  // Fifty 3 x 3 convolutions, each adding 1 to the colour: a frame draws
   // what its budget allows, leaves the rest out and counts them refused.
   Canvas c;
   ASSERT_TRUE(c.Reset(64, 64, 0));
   LayerOptions o;
   Filter f;
   f.kind = FilterKind::kConvolution;
-  f.matrixX = f.matrixY = 15;
-  f.matrix.assign(225, 0.f);
-  f.matrix[112] = 1;
+  f.matrixX = f.matrixY = 3;
+  f.matrix.assign(9, 0.f);
+  f.matrix[4] = 1;
   f.bias = 1;
   f.preserveAlpha = true;
   o.filters.assign(50, f);
