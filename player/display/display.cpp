@@ -364,6 +364,7 @@ void Stage::CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vect
   draws_ = 0;
   morphs_.clear();
   morphEdges_ = 0;
+  slices_.clear();
   stageScale_ = std::sqrt(std::fabs(toPixels.a * toPixels.d - toPixels.b * toPixels.c));
   CollectList(clip, toPixels, swf::ColorTransform(), false, 0, out);
 }
@@ -464,20 +465,31 @@ void Stage::SetBounds(const Instance& in, const swf::Matrix& parent, DrawItem* i
   item->bottom = clampInt(std::ceil(box[3]) + 2);
 }
 
+bool Stage::Slice(const Instance& in, const swf::Matrix& parent, int nesting, SliceMap* out) {
+  if (!in.clip || (in.kind != Instance::kSprite && in.kind != Instance::kButton)) return false;
+  auto grid = movie_->scalingGrids.find(in.character);
+  if (grid == movie_->scalingGrids.end()) return false;
+  // The content's box in the sprite's own twips (texts, of unknown box, left out).
+  double box[4] = {1e300, 1e300, -1e300, -1e300};
+  const swf::Movie& own = in.clip->movie() ? *in.clip->movie() : *movie_;
+  for (const auto& kv : in.clip->list()) Bounds(own, kv.second, swf::Matrix(), nesting + 1, box);
+  return MakeSlice(grid->second, box, in.matrix, parent, out);
+}
+
 void Stage::CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
-                        int nesting, std::vector<DrawItem>* out) {
+                        int nesting, std::vector<DrawItem>* out, const SliceMap* slice) {
   // The characters of the movie the clip plays (a loaded one's own).
   const swf::Movie* outerMovie = movie_;
   Dictionary* outerDict = dict_;
   movie_ = clip.movie() ? clip.movie() : ctx_.movie;
   dict_ = clip.dictionary();
-  CollectListOf(clip, m, cx, inMask, nesting, out);
+  CollectListOf(clip, m, cx, inMask, nesting, out, slice);
   movie_ = outerMovie;
   dict_ = outerDict;
 }
 
 void Stage::CollectListOf(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
-                          int nesting, std::vector<DrawItem>* out) {
+                          int nesting, std::vector<DrawItem>* out, const SliceMap* slice) {
   std::vector<uint16_t> masks;  // clip depths of the masks open, innermost last
   if (clip.drawing() && !clip.drawing()->Empty()) {
     if (++draws_ > kMaxDrawsPerFrame) {
@@ -504,20 +516,20 @@ void Stage::CollectListOf(const Clip& clip, const swf::Matrix& m, const swf::Col
       DrawItem begin = Mark(DrawItem::kBeginMask);
       SetBounds(in, m, &begin);
       out->push_back(begin);
-      CollectOne(in, m, cx, true, nesting, out);
+      CollectOne(in, m, cx, true, nesting, out, slice);
       out->push_back(Mark(DrawItem::kEndMask));
       masks.push_back(in.clipDepth);
       continue;
     }
     if (!in.visible) continue;
-    CollectOne(in, m, cx, inMask, nesting, out);
+    CollectOne(in, m, cx, inMask, nesting, out, slice);
   }
   if (!inMask)
     for (size_t i = 0; i < masks.size(); ++i) out->push_back(Mark(DrawItem::kPopMask));
 }
 
 void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf::ColorTransform& parentCx,
-                       bool inMask, int nesting, std::vector<DrawItem>* out) {
+                       bool inMask, int nesting, std::vector<DrawItem>* out, const SliceMap* slice) {
   if (nesting > kMaxNesting) return;
   swf::Matrix m = swf::Multiply(parent, in.matrix);
   swf::ColorTransform cx = swf::Concat(parentCx, in.color);
@@ -538,7 +550,9 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
   } else if (in.kind == Instance::kMorph) {
     shape = MorphShape(in.character, in.ratio);
   } else if (in.clip) {
-    CollectList(*in.clip, m, cx, inMask, nesting + 1, out);
+    SliceMap own;
+    bool sliced = Slice(in, parent, nesting, &own);
+    CollectList(*in.clip, m, cx, inMask, nesting + 1, out, sliced ? &own : nullptr);
   } else if (in.kind == Instance::kText || in.kind == Instance::kVideo) {
     DrawItem d;
     d.kind = in.kind == Instance::kText ? DrawItem::kText : DrawItem::kVideo;
@@ -571,6 +585,11 @@ void Stage::CollectOne(const Instance& in, const swf::Matrix& parent, const swf:
       d.color = cx;
       d.stageScale = stageScale_;
       d.dict = dict_;
+      if (slice) {
+        slices_.emplace_back(new SliceMap(*slice));
+        slices_.back()->inner = in.matrix;
+        d.slice = slices_.back().get();
+      }
       out->push_back(d);
     }
   }

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "shape_paths.h"
 #include "swf_movie.h"
 
 namespace display {
@@ -140,6 +141,7 @@ struct DrawItem {
   // bottom exclusive), when known.
   bool hasBounds = false;
   int left = 0, top = 0, right = 0, bottom = 0;
+  const SliceMap* slice = nullptr;  // kShape: 9-slice scaled by it (matrix still places its paints)
 };
 
 // The stage: the root timeline and everything on it.
@@ -164,12 +166,15 @@ class Stage {
   void CollectClip(const Clip& clip, const swf::Matrix& toPixels, std::vector<DrawItem>* out);
 
  private:
+  // slice: the 9-slice map of clip's own shapes, if any.
   void CollectList(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
-                   int nesting, std::vector<DrawItem>* out);
+                   int nesting, std::vector<DrawItem>* out, const SliceMap* slice = nullptr);
   void CollectListOf(const Clip& clip, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
-                     int nesting, std::vector<DrawItem>* out);
+                     int nesting, std::vector<DrawItem>* out, const SliceMap* slice);
   void CollectOne(const Instance& in, const swf::Matrix& m, const swf::ColorTransform& cx, bool inMask,
-                  int nesting, std::vector<DrawItem>* out);
+                  int nesting, std::vector<DrawItem>* out, const SliceMap* slice = nullptr);
+  // The 9-slice map of in's shapes placed through parent; false when it has none.
+  bool Slice(const Instance& in, const swf::Matrix& parent, int nesting, SliceMap* out);
 
   // The frame's morph shapes at their ratios, shared by the instances that
   // show one at the same ratio; made anew for each frame, within a cap on
@@ -189,6 +194,7 @@ class Stage {
   size_t draws_ = 0;
   std::map<std::pair<const swf::Movie*, uint32_t>, std::unique_ptr<swf::Shape>> morphs_;
   size_t morphEdges_ = 0;
+  std::vector<std::unique_ptr<SliceMap>> slices_;  // the frame's sliced shapes' maps
 };
 
 }  // namespace display

@@ -88,8 +88,9 @@ class Drawer {
  private:
   void PushLayer(const DrawItem& item) {
     render::LayerOptions o;
-    // Without filters a layer holds only what its content covers.
-    if (item.hasBounds && !(item.filters && !item.filters->empty())) {
+    // A layer holds what its content covers (the canvas adds the room its
+    // filters spread into).
+    if (item.hasBounds) {
       o.hasBounds = true;
       o.left = item.left;
       o.top = item.top;
@@ -108,9 +109,11 @@ class Drawer {
           case swf::Filter::kBlur: r.kind = render::FilterKind::kBlur; break;
           case swf::Filter::kGlow: r.kind = render::FilterKind::kGlow; break;
           case swf::Filter::kDropShadow: r.kind = render::FilterKind::kDropShadow; break;
-          default:
-            notes_->Note(swf::Note::kPartial, FilterNote(f.kind));
-            continue;
+          case swf::Filter::kBevel: r.kind = render::FilterKind::kBevel; break;
+          case swf::Filter::kGradientGlow: r.kind = render::FilterKind::kGradientGlow; break;
+          case swf::Filter::kGradientBevel: r.kind = render::FilterKind::kGradientBevel; break;
+          case swf::Filter::kConvolution: r.kind = render::FilterKind::kConvolution; break;
+          case swf::Filter::kColorMatrix: r.kind = render::FilterKind::kColorMatrix; break;
         }
         r.blurX = static_cast<float>(f.blurX * scale);
         r.blurY = static_cast<float>(f.blurY * scale);
@@ -122,7 +125,22 @@ class Drawer {
         r.inner = f.inner;
         r.knockout = f.knockout;
         r.hideObject = !f.compositeSource;
-        o.filters.push_back(r);
+        r.highlight = ToRender(f.highlight);
+        r.onTop = f.onTop;
+        for (const swf::GradientStop& g : f.gradient) {
+          render::GradientStop stop;
+          stop.ratio = g.ratio;
+          stop.color = ToRender(g.color);
+          if (r.gradient.empty() || stop.ratio >= r.gradient.back().ratio) r.gradient.push_back(stop);
+        }
+        r.matrixX = f.matrixX;
+        r.matrixY = f.matrixY;
+        r.divisor = f.divisor;
+        r.bias = f.bias;
+        r.clamp = f.clamp;
+        r.preserveAlpha = f.preserveAlpha;
+        r.matrix = f.matrix;
+        o.filters.push_back(std::move(r));
       }
     if (!canvas_->PushLayer(o)) notes_->Note(swf::Note::kUnsupported, "limit: masks and layers nested too deep are not drawn");
     ++layers_;
@@ -164,7 +182,8 @@ class Drawer {
 
   void Shape(const DrawItem& item) {
     drawing_ = item.drawing;
-    std::vector<StyleSetPaths> sets = ShapePaths(*item.shape, item.matrix, item.stageScale, &points_);
+    std::vector<StyleSetPaths> sets = item.slice ? SlicedShapePaths(*item.shape, *item.slice, item.stageScale, &points_)
+                                                 : ShapePaths(*item.shape, item.matrix, item.stageScale, &points_);
     for (const StyleSetPaths& set : sets) {
       for (const FillPath& f : set.fills) {
         render::Paint paint;

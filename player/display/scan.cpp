@@ -27,7 +27,8 @@ bool Defined(const swf::Movie& m, uint16_t id) {
 
 void Filters(const std::vector<swf::Filter>& filters, Context* ctx) {
   for (const swf::Filter& f : filters)
-    if (!FilterDrawn(f.kind)) ctx->Note(swf::Note::kPartial, FilterNote(f.kind));
+    if (FilterDrawn(f.kind)) ctx->Note(swf::Note::kInfo, FilterDrawnNote(f.kind));
+    else ctx->Note(swf::Note::kPartial, FilterNote(f.kind));
 }
 
 void Fill(const swf::Movie& m, const swf::FillStyle& f, Context* ctx) {
@@ -75,6 +76,15 @@ void NoteFeatures(const swf::Movie& m, Context* ctx) {
   }
   for (const auto& kv : m.morphs)
     for (const swf::FillStyle& f : kv.second.startFills) Fill(m, f, ctx);
+  for (const auto& kv : m.scalingGrids) {
+    const swf::Rect& g = kv.second;
+    if (!m.sprites.count(kv.first) && !m.buttons.count(kv.first))
+      ctx->Note(swf::Note::kInfo, "DefineScalingGrid: a grid for a character that is not a sprite or button is ignored");
+    else if (g.xmax - g.xmin < 1 || g.ymax - g.ymin < 1)
+      ctx->Note(swf::Note::kInfo, "DefineScalingGrid: an empty grid is ignored");
+    else
+      ctx->Note(swf::Note::kInfo, "9-slice scaling is drawn (not in rotated or skewed clips, as the Flash Player does)");
+  }
 }
 
 }  // namespace display

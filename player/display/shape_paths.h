@@ -46,6 +46,32 @@ struct StyleSetPaths {
   std::vector<StrokePath> strokes;
 };
 
+// 9-slice scaling of a shape placed directly in a sprite with a scaling
+// grid: the sprite's own scale is replaced, per axis, by a map in three
+// pieces (v' = v * scale + offset): the corners keep their size, the edges
+// stretch one way, the centre both. Continuous across the grid lines.
+struct SliceMap {
+  double cut[2][2] = {{0, 0}, {0, 0}};  // grid lines in sprite twips: x (left, right), y (top, bottom)
+  double scale[2][3] = {{1, 1, 1}, {1, 1, 1}}, offset[2][3] = {{0, 0, 0}, {0, 0, 0}};
+  swf::Matrix inner;  // the shape's own placement in the sprite
+  swf::Matrix outer;  // the sliced sprite twips to target pixels
+};
+
+// The map for a sprite with grid (its centre, sprite twips) whose content
+// covers box (xmin, ymin, xmax, ymax, sprite twips), placed by sprite under
+// parent (to target pixels); false where slicing does not apply (rotation
+// or skew, a flat scale, an empty grid or content).
+bool MakeSlice(const swf::Rect& grid, const double box[4], const swf::Matrix& sprite, const swf::Matrix& parent,
+               SliceMap* out);
+
+// Every style set of shape sliced by s: edges cut at the grid lines, each
+// piece through its own map; fills' paints and strokes' widths as unsliced.
+std::vector<StyleSetPaths> SlicedShapePaths(const swf::Shape& shape, const SliceMap& s, double stageScale,
+                                            long* points);
+
+// The width in pixels of a stroke of l through m.
+float StrokeWidth(const swf::LineStyle& l, const swf::Matrix& m, double stageScale);
+
 // Every style set of shape through m. stageScale is pixels per stage twip,
 // the width of strokes that do not scale with their object. *points is a
 // budget of points drawn, counted down; a shape past it gives nothing.

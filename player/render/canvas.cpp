@@ -84,6 +84,7 @@ struct Canvas::State {
   std::vector<Pixel> span;
   std::vector<uint8_t> cover;
   std::vector<uint8_t> scratch;
+  size_t filterWork = 0, filterBudget = 0;  // this frame's filter work (see detail::FilterWork)
   // Colour tables of recent gradients: a moving shape keeps its gradient,
   // so its table is built once. Direct-mapped by a hash of what makes it.
   struct LutEntry {
@@ -170,6 +171,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
   s.stats = Stats();
+  s.filterWork = 0;
+  s.filterBudget = detail::FilterBudget(width, height);
   if (width <= 0 || height <= 0 || width > s.limits.maxWidth || height > s.limits.maxHeight)
     return false;
   size_t bytes = size_t(width) * size_t(height) * sizeof(Pixel);
@@ -491,11 +494,12 @@ bool Canvas::PushLayer(const LayerOptions& options) {
   const Target& parent = s.targets.back();
   int margin = 0;
   for (const Filter& f : options.filters) margin += detail::FilterMargin(f);
-  margin = std::min(margin, 16384);
-  Rect r = s.DrawRect(int(s.targets.size()) - 1);
-  if (options.hasBounds) r = r.And(Rect{options.left, options.top, options.right, options.bottom});
-  r = Rect{r.l - margin, r.t - margin, r.r + margin, r.b + margin}.And(
-      Rect{parent.rect.l - margin, parent.rect.t - margin, parent.rect.r + margin, parent.rect.b + margin});
+  margin = std::min(margin, detail::kMaxFilterSpread);
+  // What the filters spread into view, from the content's box and from just outside what is drawn.
+  auto grown = [margin](Rect a) { return Rect{a.l - margin, a.t - margin, a.r + margin, a.b + margin}; };
+  Rect r = grown(s.DrawRect(int(s.targets.size()) - 1));
+  if (options.hasBounds) r = r.And(grown(Rect{options.left, options.top, options.right, options.bottom}));
+  r = r.And(grown(parent.rect));
   size_t bytes = size_t(r.W()) * size_t(r.H()) * sizeof(Pixel);
   if (parent.dead || s.Depth() >= s.limits.maxDepth || r.W() > s.limits.maxWidth + 2 * margin ||
       r.H() > s.limits.maxHeight + 2 * margin || !s.Reserve(bytes)) {
@@ -535,7 +539,15 @@ void Canvas::PopLayer() {
   s.Release(layer.bytes);
   if (layer.dead || layer.rect.Empty()) return;
   const int w = layer.rect.W(), h = layer.rect.H();
-  for (const Filter& f : layer.options.filters) detail::ApplyFilter(f, layer.px.data(), w, h, &s.scratch);
+  for (const Filter& f : layer.options.filters) {
+    size_t work = detail::FilterWork(f, w, h);
+    if (work > s.filterBudget - std::min(s.filterBudget, s.filterWork)) {  // past the frame's budget: left out
+      ++s.stats.refused;
+      continue;
+    }
+    s.filterWork += work;
+    detail::ApplyFilter(f, layer.px.data(), w, h, &s.scratch);
+  }
   detail::PixelTransform pt;
   pt.Set(layer.options.transform);
   if (!pt.identity)

@@ -26,7 +26,9 @@ enum class BlendMode : uint8_t {
   kAdd, kSubtract, kInvert, kAlpha, kErase, kOverlay, kHardLight,
 };
 
-enum class FilterKind : uint8_t { kBlur, kGlow, kDropShadow };
+enum class FilterKind : uint8_t {
+  kBlur, kGlow, kDropShadow, kBevel, kGradientGlow, kGradientBevel, kConvolution, kColorMatrix,
+};
 
 // A filter on a layer's pixels, applied in order when the layer is popped.
 //  blur: box blur of blurX by blurY pixels (the box's width), passes times
@@ -36,6 +38,20 @@ enum class FilterKind : uint8_t { kBlur, kGlow, kDropShadow };
 //        (inner); knockout leaves only the glow;
 //  drop shadow: a glow offset by distance pixels at angle radians (0 =
 //        right, pi/2 = down); hideObject draws the shadow alone.
+//  bevel: the blurred alpha offset by distance at angle and against it; where
+//        the first is stronger, highlight (the side facing the light), where
+//        the second, color; inner keeps it inside the object, onTop (full)
+//        inside and out, neither outside; knockout drops the object;
+//  gradient glow: a glow (offset as a drop shadow) whose strength picks the
+//        colour of gradient (0 far out, 255 at the object);
+//  gradient bevel: a bevel whose signed strength picks the colour of
+//        gradient (0 highlight, 128 neither, 255 shadow);
+//  convolution: each channel of the straight colour the sum of its
+//        neighbours weighted by matrix (matrixX wide, matrixY high, rows in
+//        order, centred), divided by divisor, plus bias; off the layer the
+//        edge pixel (clamp) or color; preserveAlpha keeps alpha as it was;
+//  colour matrix: the straight colour (r, g, b, a) by the 4 x 5 matrix rows
+//        (the fifth column an offset in 0..255 units).
 struct Filter {
   FilterKind kind = FilterKind::kBlur;
   float blurX = 4, blurY = 4;
@@ -44,6 +60,13 @@ struct Filter {
   float strength = 1;
   float angle = 0.785398f, distance = 4;
   bool inner = false, knockout = false, hideObject = false;
+  Rgba highlight;                      // bevel
+  bool onTop = false;                  // bevel, gradient glow and bevel
+  std::vector<GradientStop> gradient;  // gradient glow and bevel, ratios increasing
+  int matrixX = 0, matrixY = 0;        // convolution
+  float divisor = 1, bias = 0;         // convolution
+  bool clamp = true, preserveAlpha = false;
+  std::vector<float> matrix;           // convolution (matrixX * matrixY) or colour matrix (20)
 };
 
 // How a layer is composited into what is below it when popped. The alpha and

@@ -20,8 +20,18 @@ void BoxBlur(uint8_t* data, int w, int h, int elemStride, int rowStride, int bx,
 // Applies f to the w x h premultiplied pixels (stride w). scratch is reused.
 void ApplyFilter(const Filter& f, Pixel* px, int w, int h, std::vector<uint8_t>* scratch);
 
-// How far f may spread a layer's content, in pixels.
+// How far f may spread a layer's content, in pixels; a layer grows by at
+// most kMaxFilterSpread for all its filters (what spreads further is cut:
+// a layer's size stays near its content's and the target's).
 int FilterMargin(const Filter& f);
+constexpr int kMaxFilterSpread = 1024;
+
+// What applying f to w x h pixels costs, in steps of about a pixel's pass,
+// and the steps one frame of a width x height surface may spend on filters
+// (those past it are left out): hostile lists of large filters on large
+// layers stay within a fraction of a second.
+size_t FilterWork(const Filter& f, int w, int h);
+size_t FilterBudget(int width, int height);
 
 }  // namespace detail
 }  // namespace render

@@ -538,9 +538,12 @@ class TagReader {
       case kDefineVideoStream:
         VideoStreamTag(body);
         return true;
-      case kDefineScalingGrid:
-        Skipped(code, "9-slice scaling is ignored (drawn unsliced)");
+      case kDefineScalingGrid: {
+        uint16_t id = body.U16();
+        Rect grid = ReadRect(body);
+        if (body.ok()) m_->scalingGrids[id] = grid;
         return true;
+      }
       case kDefineFont4:
         Skipped(code, "fonts of this kind are not read");
         return true;

@@ -126,6 +126,7 @@ struct Filter {
   double blurX = 0, blurY = 0;       // pixels
   double angle = 0, distance = 0;    // radians, pixels
   double strength = 1;
+  // Bevels and gradient filters: inner inside the object, onTop inside and out (full), neither outside.
   bool inner = false, knockout = false, compositeSource = true, onTop = false;
   int passes = 1;
   std::vector<GradientStop> gradient;  // gradient glow/bevel
@@ -251,6 +252,7 @@ struct Movie {
   std::map<uint16_t, RawCharacter> texts;    // DefineText 1-2, DefineEditText
   std::map<uint16_t, RawCharacter> sounds;   // DefineSound
   std::map<uint16_t, ColorTransform> buttonColors;  // DefineButtonCxform
+  std::map<uint16_t, Rect> scalingGrids;            // DefineScalingGrid: a sprite's or button's centre, twips
   std::map<uint16_t, VideoStream> videos;           // DefineVideoStream
   std::vector<uint8_t> jpegTables;
   bool hasJpegTables = false;

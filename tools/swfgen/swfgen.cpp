@@ -6,11 +6,13 @@
 //                         sample_extras.h)
 //   --heavy               1,000 moving shapes with gradients and strokes
 //   --video screen|h263   an embedded video of known make-up filling the stage
+//   --effects             every filter and a 9-slice panel (filter_writer.h)
 //   --frame-colors LIST   one frame per colour (RRGGBB,...), each a rectangle
 //                         over the whole frame
 //   --scripted NAME       a saver whose pictures scripts make (starfield,
 //                         clock, pattern: see saver_scripts.h)
 //   (neither)             the background colour and --frames empty frames
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +20,7 @@
 #include <string>
 #include <vector>
 
+#include "filter_writer.h"
 #include "sample_extras.h"
 #include "saver_scripts.h"
 #include "sound_script.h"
@@ -174,7 +177,8 @@ Tags FrameColors(const std::vector<uint32_t>& colors, uint32_t background, int w
 
 int Usage(int code) {
   std::fprintf(code ? stderr : stdout,
-               "usage: mvlf-swfgen --out FILE [--sample | --heavy | --frame-colors RRGGBB,...] [--size WxH]\n"
+               "usage: mvlf-swfgen --out FILE [--sample | --heavy | --effects | --frame-colors RRGGBB,...]\n"
+               "                   [--size WxH]"
                "                   [--fps N] [--frames N] [--color RRGGBB] [--version N] [--compress]\n"
                "                   [--sound-stream pcm|adpcm|mp3] [--sound-event pcm|adpcm|mp3]\n"
                "                   [--sound-script pcm|adpcm|mp3] [--sound-sprite STREAM[,EVENT]]\n"
@@ -188,7 +192,7 @@ int main(int argc, char** argv) {
   const char* out = nullptr;
   unsigned width = 640, height = 480, version = 6, frames = 0, color = 0x1E3C78;
   double fps = 0;
-  bool sample = false, compress = false, heavy = false;
+  bool sample = false, compress = false, heavy = false, effects = false;
   std::vector<uint32_t> frameColors;
   std::string soundStream, soundEvent, scripted, videoKind;
   swfw::SoundScriptOptions soundScript;
@@ -213,6 +217,10 @@ int main(int argc, char** argv) {
     }
     if (a == "--heavy") {
       heavy = true;
+      continue;
+    }
+    if (a == "--effects") {
+      effects = true;
       continue;
     }
     if (a == "--compress") {
@@ -272,8 +280,9 @@ int main(int argc, char** argv) {
   if (!out) return bad("--out FILE is required");
   if (sample && !frameColors.empty()) return bad("--sample and --frame-colors exclude each other");
   if (heavy && (sample || !frameColors.empty())) return bad("--heavy excludes --sample and --frame-colors");
+  if (effects && (sample || heavy || !frameColors.empty())) return bad("--effects excludes --sample, --heavy and --frame-colors");
   bool sound = !soundStream.empty() || !soundEvent.empty() || soundScript.Any();
-  if (sound && (sample || heavy || !frameColors.empty()))
+  if (sound && (sample || heavy || effects || !frameColors.empty()))
     return bad("--sound-stream and --sound-event make a movie of their own, without --sample, --heavy or --frame-colors");
 
   if (!videoKind.empty() && (sample || heavy || sound || !frameColors.empty()))
@@ -297,6 +306,10 @@ int main(int argc, char** argv) {
   } else if (heavy) {
     o.fps = fps > 0 ? fps : 30;
     tags = HeavyMovie(o.width, o.height, frames ? static_cast<int>(frames) : 60);
+  } else if (effects) {
+    o.fps = fps > 0 ? fps : 24;
+    o.version = std::max(o.version, 8);
+    tags = EffectsMovie(o.width, o.height, frames ? static_cast<int>(frames) : 48);
   } else if (sound) {
     o.fps = fps > 0 ? fps : 10;
     std::string why;

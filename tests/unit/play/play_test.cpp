@@ -9,6 +9,7 @@
 #define STB_IMAGE_IMPLEMENTATION
 #include <stb_image.h>
 
+#include "filter_writer.h"
 #include "play_args.h"
 #include "swf_writer.h"
 #include "tag_census.h"
@@ -262,6 +263,38 @@ TEST_F(Render, ErrorsNameTheFileAndTheReason) {
   EXPECT_EQ(Play("--version"), 0);
   EXPECT_EQ(Play("help render"), 0);
   EXPECT_EQ(Play("check m.swf"), 0);
+}
+
+TEST_F(Render, CheckNamesFiltersAndNineSliceAsDrawn) {
+  // A sprite with a scaling grid, placed with a bevel and a colour matrix.
+  swfw::Tags inner;
+  swfw::ShapeBuilder s(3);
+  s.Rectangle(0, 0, 400, 400, s.SolidFill(swfw::Rgb(0xFF0000)));
+  inner.Place(1, 1, swfw::Matrix());
+  inner.ShowFrame();
+  swfw::Tags t;
+  t.Shape(1, s);
+  t.Sprite(2, inner);
+  t.Raw(78, swfw::ScalingGrid(2, 100, 100, 300, 300));
+  swfw::PlaceOptions o;
+  o.character = 2;
+  swfw::Matrix scaled = swfw::Scale(2, 2);
+  o.matrix = &scaled;
+  std::vector<float> identity(20, 0.f);
+  identity[0] = identity[6] = identity[12] = identity[18] = 1;
+  o.filters = swfw::FilterList().Bevel(swfw::Rgb(0), swfw::Rgb(0xFFFFFF), swfw::FilterLook()).ColorMatrix(identity).Bytes();
+  t.PlaceWith(1, o);
+  t.ShowFrame();
+  swfw::MovieOptions mo;
+  mo.width = mo.height = 40;
+  Write("fx.swf", swfw::Finish(t, mo));
+  EXPECT_EQ(Play("check fx.swf"), 0);
+  std::ifstream f(Path("out.txt"));
+  std::string out((std::istreambuf_iterator<char>(f)), std::istreambuf_iterator<char>());
+  for (const char* line : {"fx.swf: info: filter bevel is drawn\n", "fx.swf: info: filter colour matrix is drawn\n",
+                           "fx.swf: info: 9-slice scaling is drawn"})
+    EXPECT_NE(out.find(line), std::string::npos) << line << " in:\n" << out;
+  EXPECT_EQ(out.find("partial"), std::string::npos) << out;
 }
 
 TEST_F(Render, CheckNamesVideoItCannotDraw) {

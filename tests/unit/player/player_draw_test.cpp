@@ -710,9 +710,10 @@ TEST(PlayerNotes, WhatWillNotBeDrawnIsNamedAtLoad) {
        [](swfw::Tags& t) { t.Place(1, 77, swfw::Matrix()), t.Place(2, 77, swfw::Matrix()); }},
       {"a bitmap fill names a bitmap that is not defined (99): not drawn",
        [&](swfw::Tags& t) { t.Shape(1, missingBitmap); }},
-      {"filter bevel is not drawn",
+      // Drawn, and named as such (info) for `check`.
+      {"filter bevel is drawn",
        [&](swfw::Tags& t) { t.Shape(1, Square(0, 0, 10, 10, 0)), t.PlaceWith(1, bevel); }},
-      {"DefineScalingGrid: 9-slice scaling is ignored (drawn unsliced)",
+      {"DefineScalingGrid: a grid for a character that is not a sprite or button is ignored",
        [](swfw::Tags& t) { t.Raw(78, {1, 0, 0}); }},
       {"video 1: On2 VP6 is not supported: not drawn",
        [](swfw::Tags& t) { t.Raw(60, {1, 0, 0, 0, 16, 0, 16, 0, 0, 4}), t.Place(1, 1, swfw::Matrix()); }},

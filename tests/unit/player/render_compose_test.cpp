@@ -2,6 +2,9 @@
 // filters, refusals over the limits, and the RGB output.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
+
 #include "render_test_util.h"
 
 using namespace render;
@@ -288,6 +291,96 @@ TEST(RenderCompose, ReusedBuffersStartClean) {
   }
 }
 
+TEST(RenderCompose, ConvolutionAtTheLayersEdgesAndOversizedMatrices) {
+  // A white square filling a layer bounded to 2..6; a 3 x 3 matrix taking
+  // the left neighbour. At x 2 that neighbour is off the layer: the edge
+  // pixel again (clamp) or the default colour (red); inside, the square.
+  for (bool clamp : {true, false}) {
+    Canvas c;
+    ASSERT_TRUE(c.Reset(8, 8, 0));
+    LayerOptions o;
+    o.hasBounds = true;
+    o.left = o.top = 2;
+    o.right = o.bottom = 6;
+    Filter f;
+    f.kind = FilterKind::kConvolution;
+    f.matrixX = f.matrixY = 3;
+    f.matrix = {0, 0, 0, 1, 0, 0, 0, 0, 0};
+    f.clamp = clamp;
+    f.color = Rgb(255, 0, 0);
+    o.filters.push_back(f);
+    ASSERT_TRUE(c.PushLayer(o));
+    c.Fill(Rect(0, 0, 8, 8), FillRule::kNonZero, Paint::Solid(Rgb(255, 255, 255)));
+    c.PopLayer();
+    EXPECT_EQ(At(c, 2, 4), clamp ? 0xFFFFFFFFu : 0xFFFF0000u) << clamp;
+    EXPECT_EQ(At(c, 3, 4), 0xFFFFFFFFu) << clamp;
+    EXPECT_EQ(At(c, 1, 4), 0u) << clamp;
+  }
+  // A 255 x 255 matrix is drawn by its middle 15 x 15: of the weights 7
+  // and 8 right of the centre the first is kept, the second dropped. On a
+  // square at x 10..12, x 3 sees x 10 and x 2 would see it 8 away.
+  Canvas c;
+  ASSERT_TRUE(c.Reset(24, 24, 0));
+  LayerOptions o;
+  Filter f;
+  f.kind = FilterKind::kConvolution;
+  f.matrixX = f.matrixY = 255;
+  f.matrix.assign(255 * 255, 0.f);
+  f.matrix[127 * 255 + 127] = f.matrix[127 * 255 + 134] = f.matrix[127 * 255 + 135] = 1;
+  f.clamp = false;
+  o.filters.push_back(f);
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(10, 10, 12, 12), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 255)));
+  c.PopLayer();
+  EXPECT_EQ(At(c, 11, 11), 0xFF0000FFu);
+  EXPECT_EQ(At(c, 3, 11), 0xFF0000FFu);
+  EXPECT_EQ(At(c, 2, 11), 0u);
+  // A divisor near zero takes the weights past the float range: +inf and
+  // -inf meet as NaN, drawn as 0 (a float-conversion sanitizer, as in the
+  // fuzzing build, watches the conversion).
+  Filter wild;
+  wild.kind = FilterKind::kConvolution;
+  wild.matrixX = 2, wild.matrixY = 1;
+  wild.matrix = {1, -1};
+  wild.divisor = 1e-38f;
+  LayerOptions w;
+  w.filters.push_back(wild);
+  ASSERT_TRUE(c.Reset(8, 8, 0));
+  ASSERT_TRUE(c.PushLayer(w));
+  c.Fill(Rect(0, 0, 8, 8), FillRule::kNonZero, Paint::Solid(Rgb(255, 255, 255)));
+  c.PopLayer();
+  EXPECT_EQ(At(c, 4, 4), 0u);
+}
+
+TEST(RenderCompose, AFramesFilterWorkIsBounded) {
+  // Fifty 3 x 3 convolutions, each adding 1 to the colour: a frame draws
+  // what its budget allows, leaves the rest out and counts them refused.
+  Canvas c;
+  ASSERT_TRUE(c.Reset(64, 64, 0));
+  LayerOptions o;
+  Filter f;
+  f.kind = FilterKind::kConvolution;
+  f.matrixX = f.matrixY = 3;
+  f.matrix.assign(9, 0.f);
+  f.matrix[4] = 1;
+  f.bias = 1;
+  f.preserveAlpha = true;
+  o.filters.assign(50, f);
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(0, 0, 64, 64), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 0)));
+  c.PopLayer();
+  const int applied = R(At(c, 10, 10));
+  EXPECT_GT(applied, 0);
+  EXPECT_LT(applied, 50);
+  EXPECT_EQ(c.GetStats().refused, 50 - applied);
+  // The next frame has its budget again.
+  ASSERT_TRUE(c.Reset(64, 64, 0));
+  ASSERT_TRUE(c.PushLayer(o));
+  c.Fill(Rect(0, 0, 64, 64), FillRule::kNonZero, Paint::Solid(Rgb(0, 0, 0)));
+  c.PopLayer();
+  EXPECT_EQ(R(At(c, 10, 10)), applied);
+}
+
 TEST(RenderCompose, RefusalsOverTheLimits) {
   Canvas c;
   Limits lim;
@@ -435,13 +528,23 @@ TEST(RenderCompose, RandomScenesKeepPixelsValid) {
           o.transform.add[0] = float(int(next() % 600) - 300);
           if (next() % 2) {
             Filter f;
-            f.kind = FilterKind(next() % 3);
+            f.kind = FilterKind(next() % 8);
             f.blurX = float(next() % 40), f.blurY = float(next() % 40);
             f.passes = int(next() % 4);
             f.strength = float(next() % 4);
             f.distance = coord();
             f.angle = coord();
             f.inner = next() % 2, f.knockout = next() % 2, f.hideObject = next() % 2;
+            f.onTop = next() % 2, f.clamp = next() % 2, f.preserveAlpha = next() % 2;
+            f.highlight = Rgb(int(next() % 256), int(next() % 256), int(next() % 256), int(next() % 256));
+            for (int i = int(next() % 4); i > 0; --i)
+              f.gradient.push_back({uint8_t(next() % 256), Rgb(int(next() % 256), 0, 0, int(next() % 256))});
+            std::sort(f.gradient.begin(), f.gradient.end(),
+                      [](const GradientStop& a, const GradientStop& b) { return a.ratio < b.ratio; });
+            f.matrixX = int(next() % 20), f.matrixY = int(next() % 20);
+            f.divisor = float(int(next() % 5) - 1), f.bias = coord();
+            const float odd[] = {0.f, 1.f, -1.f, 0.5f, 1e30f, -1e30f, std::nanf("")};
+            for (int i = int(next() % 400); i > 0; --i) f.matrix.push_back(odd[next() % 7]);
             o.filters.push_back(f);
           }
           o.hasBounds = next() % 2;
