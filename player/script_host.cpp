@@ -495,10 +495,11 @@ std::vector<avm1::ClipId> ScriptHost::Children(avm1::ClipId clip) {
   return out;
 }
 
-bool ScriptHost::ShapeBox(const display::Instance& in, swf::Rect* r) {
+bool ScriptHost::ShapeBox(const display::Clip& clip, const display::Instance& in, swf::Rect* r) {
   if (in.field || in.picture) return AttachedBox(in, r);
-  auto s = movie_->shapes.find(in.character);
-  if (s == movie_->shapes.end()) return false;
+  const swf::Movie& own = clip.movie() ? *clip.movie() : *movie_;  // a loaded movie has its own ids
+  auto s = own.shapes.find(in.character);
+  if (s == own.shapes.end()) return false;
   *r = s->second.bounds;
   return true;
 }
@@ -542,7 +543,7 @@ avm1::Bounds ScriptHost::GetBounds(avm1::ClipId clip, avm1::ClipId space) {
         continue;
       }
       swf::Rect r;
-      if (ShapeBox(in, &r)) add(r, m);
+      if (ShapeBox(*item.first, in, &r)) add(r, m);
     }
   }
   return b;

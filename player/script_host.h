@@ -195,7 +195,7 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::string FaceOf(const display::TextField& f, const text::Span& s) const;
   avm1::TextFormatFields FormatOf(const display::TextField& f, const text::Span& s, text::Align a) const;
   // The box of what an instance draws itself (twips); false for none.
-  bool ShapeBox(const display::Instance& in, swf::Rect* r);
+  bool ShapeBox(const display::Clip& clip, const display::Instance& in, swf::Rect* r);
   bool AttachedBox(const display::Instance& in, swf::Rect* r);  // a field's, a picture's
   // Pictures that show a BitmapData, refreshed when it changed.
   struct Shown {

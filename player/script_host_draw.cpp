@@ -97,13 +97,20 @@ bool Covers(const swf::Movie& movie, const display::Clip& clip, const swf::Matri
       if (Covers(movie, *in.clip, m, x, y, nesting + 1)) return true;
       continue;
     }
+    // Character ids are those of the movie the clip's content came from
+    // (a loaded movie has its own).
+    const swf::Movie& own = clip.movie() ? *clip.movie() : movie;
     const swf::Shape* shape = nullptr;
     swf::Shape morphed;
     if (in.kind == display::Instance::kShape) {
-      shape = &movie.shapes.at(in.character);
+      auto s = own.shapes.find(in.character);
+      if (s != own.shapes.end()) shape = &s->second;
     } else if (in.kind == display::Instance::kMorph) {
-      morphed = swf::MorphAt(movie.morphs.at(in.character), in.ratio);
-      shape = &morphed;
+      auto mo = own.morphs.find(in.character);
+      if (mo != own.morphs.end()) {
+        morphed = swf::MorphAt(mo->second, in.ratio);
+        shape = &morphed;
+      }
     }
     if (shape && swf::Invert(m, &inv) &&
         display::ShapeCovers(*shape, inv.a * x + inv.c * y + inv.tx, inv.b * x + inv.d * y + inv.ty))

@@ -137,6 +137,27 @@ TEST(PlayerLoad, MovieIntoClipAndLevel) {
   EXPECT_EQ(r.Frame(), "undefined\n");
 }
 
+// hitTest by shape and getBounds look a loaded movie's characters up in
+// that movie: its character 1 is the red square at the holder's (20, 30),
+// not the host's green one at (80, 0).
+TEST(PlayerLoad, HitTestAndBoundsUseTheLoadedMoviesCharacters) {
+  std::string dir = Folder("load_hit", {{"child.swf", Child()}});
+  std::string f1 =
+      "push 1, \"holder\", 2, \"_root\"; getvariable; push \"createEmptyMovieClip\"; callmethod; pop\n"
+      "push \"holder\"; getvariable; push \"_x\", 20; setmember\n"
+      "push \"holder\"; getvariable; push \"_y\", 30; setmember\n"
+      "push \"child.swf\", 1, \"holder\"; getvariable; push \"loadMovie\"; callmethod; pop\n";
+  std::string f3 =
+      "push true, 35, 25, 3, \"holder\"; getvariable; push \"hitTest\"; callmethod; trace\n"
+      "push true, 5, 85, 3, \"holder\"; getvariable; push \"hitTest\"; callmethod; trace\n"
+      "push \"_root\"; getvariable; push 1, \"holder\"; getvariable; push \"getBounds\"; callmethod; "
+      "push \"xMin\"; getmember; trace\n";
+  Played r(MovieOf(0x00FF00, 80, 0, 10, {f1, "", f3, "stop\n"}), dir);
+  r.Frame();
+  r.Frame();
+  EXPECT_EQ(r.Frame(), "true\nfalse\n20\nchild 2\n");
+}
+
 TEST(PlayerLoad, LockRootKeepsTheLoadedMoviesRoot) {
   // _root is level 0's until the loaded movie sets _lockroot on itself.
   std::vector<uint8_t> child = MovieOf(0xFF0000, 0, 0, 2,
