@@ -36,8 +36,43 @@ struct Target {
   Rect rect;
   LayerOptions options;
   bool dead = false;
+  bool additive = false;  // a fill group (see AddToGroup)
+  std::vector<uint8_t> claimed;  // a fill group's: how much of each pixel its fills cover
   size_t bytes = 0;
 };
+
+// x + y per channel, at most 255.
+inline Pixel AddSat(Pixel x, Pixel y) {
+  uint32_t rb = (x & 0x00FF00FF) + (y & 0x00FF00FF);
+  uint32_t ag = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
+  rb = (rb | ((rb >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
+  ag = (ag | ((ag >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
+  return rb | (ag << 8);
+}
+
+// One span of a fill into a fill group: s[i] (or solid, s null) covering
+// c = a[i] (or ca, a null) of pixel d[i], of which claimed[i] is covered by
+// the group's fills already. Fills that tile an area do not overlap, so
+// the part that fits beside the pixel's earlier fills is added to them;
+// only what is left over (past a whole pixel) is taken to lie over them,
+// and hides them as a fill drawn over them would.
+void AddToGroup(Pixel* d, uint8_t* claimed, const Pixel* s, Pixel solid, const uint8_t* a, uint32_t ca, int n) {
+  for (int i = 0; i < n; ++i) {
+    const uint32_t c = a ? a[i] : ca;
+    if (!c) continue;
+    const Pixel p = s ? s[i] : solid;
+    const uint32_t had = claimed[i];
+    if (!had) {
+      d[i] = c == 255 ? p : Scale(p, c);
+      claimed[i] = uint8_t(c);
+      continue;
+    }
+    const uint32_t over = had + c > 255 ? had + c - 255 : 0;
+    const uint32_t hidden = (over * (p >> 24) + had / 2) / had;  // of the earlier fills, 0..255
+    d[i] = AddSat(c == 255 ? p : Scale(p, c), Scale(d[i], 255 - std::min<uint32_t>(hidden, 255)));
+    claimed[i] = uint8_t(std::min<uint32_t>(had + c, 255));
+  }
+}
 
 struct Mask {
   std::vector<uint8_t> cov;  // over the rect of its target
@@ -459,6 +494,17 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
       a = cover.data();
     }
     Pixel* d = target.px.data() + size_t(y - target.rect.t) * tw + (x0 - target.rect.l);
+    if (target.additive) {
+      const Pixel* src = nullptr;
+      if (paint.kind != PaintKind::kSolid) {
+        if (int(span.size()) < n) span.resize(size_t(n));
+        PaintSpan(paint, inv, pt, x0, y, n, span.data());
+        src = span.data();
+      }
+      AddToGroup(d, target.claimed.data() + size_t(y - target.rect.t) * tw + (x0 - target.rect.l), src, solid,
+                 a, uint32_t(ca), n);
+      return;
+    }
     if (paint.kind == PaintKind::kSolid) {
       if (!a) {  // constant coverage: one colour, one factor for what is below
         const Pixel s = ca == 255 ? solid : Scale(solid, uint32_t(ca));
@@ -554,11 +600,14 @@ void Canvas::PopLayer() {
   }
   Target layer = std::move(s.targets.back());
   s.targets.pop_back();
-  struct Recycle {  // the layer's buffer goes back to the pool on every way out
+  struct Recycle {  // the layer's buffers go back to the pools on every way out
     State& s;
-    std::vector<Pixel>& px;
-    ~Recycle() { State::Give(&s.pixelPool, &px); }
-  } recycle{s, layer.px};
+    Target& t;
+    ~Recycle() {
+      State::Give(&s.pixelPool, &t.px);
+      State::Give(&s.coverPool, &t.claimed);
+    }
+  } recycle{s, layer};
   s.Release(layer.bytes);
   if (layer.dead || layer.rect.Empty()) return;
   const int w = layer.rect.W(), h = layer.rect.H();
@@ -583,6 +632,16 @@ void Canvas::PopLayer() {
   if (mask) r = r.And(mask->rect);
   if (r.Empty()) return;
   const BlendMode mode = layer.options.blend;
+  if (mode == BlendMode::kNormal) {  // the usual case (fill groups among them): the span kernel
+    for (int y = r.t; y < r.b; ++y) {
+      const Pixel* src = layer.px.data() + size_t(y - layer.rect.t) * w + (r.l - layer.rect.l);
+      Pixel* dst = parent.px.data() + size_t(y - parent.rect.t) * parent.rect.W() + (r.l - parent.rect.l);
+      const uint8_t* cov = mask ? mask->cov.data() + size_t(y - mask->rect.t) * mask->rect.W() + (r.l - mask->rect.l)
+                                : nullptr;
+      s.kernels->blend(dst, src, cov, 255, r.W());
+    }
+    return;
+  }
   for (int y = r.t; y < r.b; ++y) {
     const Pixel* src = layer.px.data() + size_t(y - layer.rect.t) * w + (r.l - layer.rect.l);
     Pixel* dst = parent.px.data() + size_t(y - parent.rect.t) * parent.rect.W() + (r.l - parent.rect.l);
@@ -590,6 +649,28 @@ void Canvas::PopLayer() {
                               : nullptr;
     detail::BlendRow(mode, src, cov, dst, r.W());
   }
+}
+
+bool Canvas::BeginFillGroup(int left, int top, int right, int bottom) {
+  State& s = *s_;
+  if (s.targets.empty() || s.Building() || s.targets.back().dead || s.Depth() >= s.limits.maxDepth) return false;
+  const Target& parent = s.targets.back();
+  const Rect r = s.DrawRect(int(s.targets.size()) - 1).And(Rect{left, top, right, bottom}).And(parent.rect);
+  if (r.Empty()) return false;
+  const size_t bytes = size_t(r.W()) * size_t(r.H()) * (sizeof(Pixel) + 1);
+  if (!s.Reserve(bytes)) return false;
+  Target t;
+  t.rect = r;
+  t.bytes = bytes;
+  t.additive = true;
+  State::Take(&s.pixelPool, &t.px, size_t(r.W()) * r.H());
+  State::Take(&s.coverPool, &t.claimed, size_t(r.W()) * r.H());
+  s.targets.push_back(std::move(t));
+  return true;
+}
+
+void Canvas::EndFillGroup() {
+  if (s_->targets.size() >= 2 && s_->targets.back().additive) PopLayer();
 }
 
 bool Canvas::BeginMask() { return BeginMask(-0x40000000, -0x40000000, 0x40000000, 0x40000000); }

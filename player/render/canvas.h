@@ -156,6 +156,18 @@ class Canvas {
   bool PushLayer(const LayerOptions& options);
   void PopLayer();
 
+  // Fill groups, for the fills of one shape, which tile its area edge
+  // against edge. Drawn one over the other, two fills that meet each cover
+  // part of the pixels along their common edge, and what is below shows
+  // through there as a faint seam. Between BeginFillGroup and EndFillGroup
+  // fills add their coverage instead (into a layer limited to the rectangle
+  // given, surface pixels, right and bottom exclusive), and EndFillGroup
+  // draws the group as one. False where no group is made (while a mask is
+  // built, or over the limits): the fills are then drawn one by one, and
+  // EndFillGroup must not be called.
+  bool BeginFillGroup(int left, int top, int right, int bottom);
+  void EndFillGroup();
+
   // Masks: between BeginMask and EndMask, fills and strokes add their
   // coverage (paints ignored) to a new mask; from EndMask until PopMask
   // every draw (and layer composite) into the target that was current at
