@@ -114,6 +114,14 @@ struct Canvas::State {
   std::vector<Mask> masks;
   int skippedLayers = 0;  // layers pushed while a mask is being built (no-ops)
   int skippedMasks = 0;   // masks begun while a mask is being built (no-ops)
+  // A fill group inside the mask being built: its fills' coverage adds up
+  // here, then joins the mask's.
+  struct MaskGroup {
+    bool active = false;
+    Rect rect;
+    std::vector<uint8_t> cov;
+    size_t bytes = 0;
+  } maskGroup;
   detail::Rasterizer raster;
   Path strokeArea;
   StrokeBuffers strokeBuffers;
@@ -208,6 +216,8 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   s.targets.clear();
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
+  if (s.maskGroup.active) State::Give(&s.coverPool, &s.maskGroup.cov);
+  s.maskGroup.active = false;
   s.stats = Stats();
   s.filterWork = 0;
   s.filterBudget = detail::FilterBudget(width, height);
@@ -420,7 +430,7 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   const Mask* mask = nullptr;
   Rect area;
   if (building) {
-    area = building->rect;
+    area = maskGroup.active ? maskGroup.rect : building->rect;
   } else {
     if (target.dead) return;
     mask = ActiveMask(level);
@@ -467,6 +477,14 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   if (raster.Overflowed()) ++stats.refused;
   if (raster.Empty()) return;
 
+  if (building && maskGroup.active) {
+    MaskGroup& g = maskGroup;
+    raster.Sweep(rule, [&](int y, int x0, int x1, const uint8_t* a, int ca) {
+      uint8_t* row = g.cov.data() + size_t(y - g.rect.t) * g.rect.W() + (x0 - g.rect.l);
+      for (int i = 0; i < x1 - x0; ++i) row[i] = uint8_t(std::min<uint32_t>(255, row[i] + uint32_t(a ? a[i] : ca)));
+    });
+    return;
+  }
   if (building) {
     Mask& m = *building;
     raster.Sweep(rule, [&](int y, int x0, int x1, const uint8_t* a, int ca) {
@@ -653,7 +671,17 @@ void Canvas::PopLayer() {
 
 bool Canvas::BeginFillGroup(int left, int top, int right, int bottom) {
   State& s = *s_;
-  if (s.targets.empty() || s.Building() || s.targets.back().dead || s.Depth() >= s.limits.maxDepth) return false;
+  if (s.targets.empty() || s.skippedMasks > 0 || s.maskGroup.active) return false;
+  if (Mask* m = s.Building()) {
+    State::MaskGroup& g = s.maskGroup;
+    g.rect = m->rect.And(Rect{left, top, right, bottom});
+    g.bytes = size_t(g.rect.W()) * size_t(g.rect.H());
+    if (m->dead || g.rect.Empty() || !s.Reserve(g.bytes)) return false;
+    State::Take(&s.coverPool, &g.cov, g.bytes);
+    g.active = true;
+    return true;
+  }
+  if (s.targets.back().dead || s.Depth() >= s.limits.maxDepth) return false;
   const Target& parent = s.targets.back();
   const Rect r = s.DrawRect(int(s.targets.size()) - 1).And(Rect{left, top, right, bottom}).And(parent.rect);
   if (r.Empty()) return false;
@@ -670,7 +698,23 @@ bool Canvas::BeginFillGroup(int left, int top, int right, int bottom) {
 }
 
 void Canvas::EndFillGroup() {
-  if (s_->targets.size() >= 2 && s_->targets.back().additive) PopLayer();
+  State& s = *s_;
+  State::MaskGroup& g = s.maskGroup;
+  if (g.active) {
+    g.active = false;
+    if (Mask* m = s.Building()) {
+      for (int y = g.rect.t; y < g.rect.b; ++y) {  // union with what the mask covers already
+        const uint8_t* from = g.cov.data() + size_t(y - g.rect.t) * g.rect.W();
+        uint8_t* row = m->cov.data() + size_t(y - m->rect.t) * m->rect.W() + (g.rect.l - m->rect.l);
+        for (int i = 0; i < g.rect.W(); ++i)
+          row[i] = uint8_t(from[i] + detail::Div255(uint32_t(row[i]) * (255 - from[i])));
+      }
+    }
+    s.Release(g.bytes);
+    State::Give(&s.coverPool, &g.cov);
+    return;
+  }
+  if (s.targets.size() >= 2 && s.targets.back().additive) PopLayer();
 }
 
 bool Canvas::BeginMask() { return BeginMask(-0x40000000, -0x40000000, 0x40000000, 0x40000000); }

@@ -162,8 +162,9 @@ class Canvas {
   // through there as a faint seam. Between BeginFillGroup and EndFillGroup
   // fills add their coverage instead (into a layer limited to the rectangle
   // given, surface pixels, right and bottom exclusive), and EndFillGroup
-  // draws the group as one. False where no group is made (while a mask is
-  // built, or over the limits): the fills are then drawn one by one, and
+  // draws the group as one (into a mask being built, the group's coverage
+  // joins the mask's). False where no group is made (over the limits, or
+  // inside a nested mask): the fills are then drawn one by one, and
   // EndFillGroup must not be called.
   bool BeginFillGroup(int left, int top, int right, int bottom);
   void EndFillGroup();

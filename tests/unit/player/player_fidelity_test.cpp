@@ -237,3 +237,34 @@ TEST(PlayerNeighbourFills, AFillLyingOverAnotherOfTheShapeHidesIt) {
   EXPECT_EQ(f.at(15, 50) & 0xFFFFFF, 0xFF0000u);
   EXPECT_EQ(f.at(70, 50) & 0xFFFFFF, 0x0000FFu);
 }
+
+TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
+  swfw::Tags t;
+  t.Background(swfw::Rgb(0xFFFFFF));
+  t.Shape(1, Neighbours(swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF)));
+  swfw::ShapeBuilder black(3);
+  black.Rectangle(0, 0, 2000, 2000, black.SolidFill(swfw::Rgb(0x000000)));
+  t.Shape(2, black);
+  swfw::Matrix m;
+  swfw::PlaceOptions mask;
+  mask.character = 1;
+  mask.matrix = &m;
+  mask.clipDepth = 2;
+  t.PlaceWith(1, mask);
+  t.Place(2, 2, m);
+  t.ShowFrame();
+  swfw::MovieOptions o;
+  o.width = o.height = 100;
+  std::vector<uint8_t> file = swfw::Finish(t, o);
+  player::Movie movie;
+  std::string why;
+  ASSERT_TRUE(movie.Load(file.data(), file.size(), &why)) << why;
+  while (movie.CurrentFrame() < 1) movie.Advance();
+  Frame f{100, 100, std::vector<uint32_t>(100 * 100)};
+  player::Target target;
+  target.pixels = f.px.data();
+  target.width = target.height = 100;
+  movie.Render(target);
+  EXPECT_EQ(f.at(50, 50) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(f.at(5, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
