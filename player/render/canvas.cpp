@@ -41,15 +41,6 @@ struct Target {
   size_t bytes = 0;
 };
 
-// x + y per channel, at most 255.
-inline Pixel AddSat(Pixel x, Pixel y) {
-  uint32_t rb = (x & 0x00FF00FF) + (y & 0x00FF00FF);
-  uint32_t ag = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
-  rb = (rb | ((rb >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
-  ag = (ag | ((ag >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
-  return rb | (ag << 8);
-}
-
 // One span of a fill into a fill group: s[i] (or solid, s null) covering
 // c = a[i] (or ca, a null) of pixel d[i], of which claimed[i] is covered by
 // the group's fills already. Fills that tile an area do not overlap, so
@@ -63,13 +54,14 @@ void AddToGroup(Pixel* d, uint8_t* claimed, const Pixel* s, Pixel solid, const u
     const Pixel p = s ? s[i] : solid;
     const uint32_t had = claimed[i];
     if (!had) {
-      d[i] = c == 255 ? p : Scale(p, c);
+      d[i] = c == 255 ? p : detail::Scale(p, c);
       claimed[i] = uint8_t(c);
       continue;
     }
     const uint32_t over = had + c > 255 ? had + c - 255 : 0;
     const uint32_t hidden = (over * (p >> 24) + had / 2) / had;  // of the earlier fills, 0..255
-    d[i] = AddSat(c == 255 ? p : Scale(p, c), Scale(d[i], 255 - std::min<uint32_t>(hidden, 255)));
+    const Pixel kept = detail::Scale(d[i], 255 - std::min<uint32_t>(hidden, 255));
+    d[i] = detail::AddSat(c == 255 ? p : detail::Scale(p, c), kept);
     claimed[i] = uint8_t(std::min<uint32_t>(had + c, 255));
   }
 }
