@@ -344,8 +344,11 @@ class Drawer {
         x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
       }
     }
-    auto pixel = [](float v, float add) { return static_cast<int>(std::max(-1e9f, std::min(1e9f, std::floor(v) + add))); };
-    const bool grouped = x0 <= x1 && y0 <= y1 && canvas_->BeginFillGroup(pixel(x0, -1), pixel(y0, -1), pixel(x1, 2), pixel(y1, 2));
+    auto pixel = [](float v, float add) {
+      return static_cast<int>(std::max(-1e9f, std::min(1e9f, std::floor(v) + add)));
+    };
+    const bool grouped = x0 <= x1 && y0 <= y1 &&
+                         canvas_->BeginFillGroup(pixel(x0, -1), pixel(y0, -1), pixel(x1, 2), pixel(y1, 2));
     for (size_t i = 0; i < count; ++i) fill(i, group_[i]);
     if (grouped) canvas_->EndFillGroup();
   }
@@ -389,10 +392,12 @@ class Drawer {
       size_t k = 0;
       for (const StyleSetPaths& set : kept->paths) {
         Fills(
-            set.fills.size(), set.meet, [&](size_t i, render::Path* out) { MapPath(set.fills[i].path, item.matrix, out); },
+            set.fills.size(), set.meet,
+            [&](size_t i, render::Path* out) { MapPath(set.fills[i].path, item.matrix, out); },
             [&](size_t i, const render::Path& path) {
               const FillPath& f = set.fills[i];
-              FillShape(path, shape.fills[kept->styles[k + i]], f.nonZero, item, static_cast<long>(f.path.xy.size() / 2));
+              FillShape(path, shape.fills[kept->styles[k + i]], f.nonZero, item,
+                        static_cast<long>(f.path.xy.size() / 2));
             });
         k += set.fills.size();
         for (const StrokePath& s : set.strokes) {
