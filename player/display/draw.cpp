@@ -183,10 +183,14 @@ class Drawer {
       dict_ = item.dict ? item.dict : own_;  // a loaded movie's characters are its own
       switch (item.kind) {
         case DrawItem::kBeginMask:
+          ++masking_;
           if (!(item.hasBounds ? canvas_->BeginMask(item.left, item.top, item.right, item.bottom) : canvas_->BeginMask()))
             notes_->Note(swf::Note::kUnsupported, "limit: masks and layers nested too deep are not drawn");
           break;
-        case DrawItem::kEndMask: canvas_->EndMask(); break;
+        case DrawItem::kEndMask:
+          masking_ = std::max(0, masking_ - 1);
+          canvas_->EndMask();
+          break;
         case DrawItem::kPopMask: canvas_->PopMask(); break;
         case DrawItem::kPushLayer: PushLayer(item); break;
         case DrawItem::kPopLayer: canvas_->PopLayer(); layers_ = std::max(0, layers_ - 1); break;
@@ -400,6 +404,10 @@ class Drawer {
                         static_cast<long>(f.path.xy.size() / 2));
             });
         k += set.fills.size();
+        if (masking_) {  // a mask is its shapes' fills: their line styles leave it as it is
+          k += set.strokes.size();
+          continue;
+        }
         for (const StrokePath& s : set.strokes) {
           const swf::LineStyle& l = shape.lines[kept->styles[k++]];
           MapPath(s.path, item.matrix, &path_);
@@ -417,6 +425,7 @@ class Drawer {
             const FillPath& f = set.fills[i];
             FillShape(path, *f.style, f.nonZero, item, static_cast<long>(f.path.xy.size() / 2));
           });
+      if (masking_) continue;  // as above
       for (const StrokePath& s : set.strokes) {
         float width = s.width;
         if (s.style->pixelHinting) {
@@ -640,6 +649,7 @@ class Drawer {
   const Drawing* drawing_ = nullptr;  // the shape drawn now is a script's
   long points_ = kMaxPointsPerFrame;
   int layers_ = 0;
+  int masking_ = 0;  // masks being built, one inside the other
   bool done_ = false;
 };
 

@@ -238,10 +238,11 @@ TEST(PlayerNeighbourFills, AFillLyingOverAnotherOfTheShapeHidesIt) {
   EXPECT_EQ(f.at(70, 50) & 0xFFFFFF, 0x0000FFu);
 }
 
-TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
+// shape as a mask over a black square filling the 100 x 100 stage.
+Frame Masked(const swfw::ShapeBuilder& shape) {
   swfw::Tags t;
   t.Background(swfw::Rgb(0xFFFFFF));
-  t.Shape(1, Neighbours(swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF)));
+  t.Shape(1, shape);
   swfw::ShapeBuilder black(3);
   black.Rectangle(0, 0, 2000, 2000, black.SolidFill(swfw::Rgb(0x000000)));
   t.Shape(2, black);
@@ -258,13 +259,31 @@ TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
   std::vector<uint8_t> file = swfw::Finish(t, o);
   player::Movie movie;
   std::string why;
-  ASSERT_TRUE(movie.Load(file.data(), file.size(), &why)) << why;
+  EXPECT_TRUE(movie.Load(file.data(), file.size(), &why)) << why;
   while (movie.CurrentFrame() < 1) movie.Advance();
   Frame f{100, 100, std::vector<uint32_t>(100 * 100)};
   player::Target target;
   target.pixels = f.px.data();
   target.width = target.height = 100;
   movie.Render(target);
+  return f;
+}
+
+TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
+  Frame f = Masked(Neighbours(swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF)));
   EXPECT_EQ(f.at(50, 50) & 0xFFFFFF, 0x000000u);
   EXPECT_EQ(f.at(5, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
+
+TEST(PlayerMask, LineStylesOfTheMaskAreLeftOut) {
+  // A square 20..80 px outlined 10 px wide: only its fill masks, and an
+  // outline alone masks nothing.
+  for (bool filled : {true, false}) {
+    SCOPED_TRACE(filled ? "filled" : "outline only");
+    swfw::ShapeBuilder s(3);
+    s.Rectangle(400, 400, 1600, 1600, filled ? s.SolidFill(swfw::Rgb(0xFF0000)) : 0, s.Line(200, swfw::Rgb(0x00FF00)));
+    Frame f = Masked(s);
+    EXPECT_EQ(f.at(50, 50) & 0xFFFFFF, filled ? 0x000000u : 0xFFFFFFu);
+    EXPECT_EQ(f.at(17, 50) & 0xFFFFFF, 0xFFFFFFu);  // under the outline, outside the fill
+  }
 }
