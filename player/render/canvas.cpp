@@ -461,6 +461,8 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   stats.scratchBytes = raster.ScratchBytes() + luts.capacity() * sizeof(LutEntry);
   for (const auto& b : pixelPool) stats.scratchBytes += b.capacity() * sizeof(Pixel);
   for (const auto& b : coverPool) stats.scratchBytes += b.capacity();
+  stats.scratchBytes += group.marked.capacity() + group.slot.capacity() * sizeof(uint32_t) +
+                        group.shares.capacity() * sizeof(FillGroup::Share);
   if (raster.Overflowed()) ++stats.refused;
   if (raster.Empty()) return;
 
