@@ -56,9 +56,12 @@ int QuadSegments(Point p0, Point c, Point p1, float tolerance) {
   float dx = p0.x - 2 * c.x + p1.x, dy = p0.y - 2 * c.y + p1.y;
   float dd = std::sqrt(dx * dx + dy * dy);
   if (!(tolerance > 0.001f)) tolerance = 0.001f;
-  float n = std::ceil(std::sqrt(dd / (8 * tolerance)));
-  if (!(n >= 1)) return 1;  // also NaN
-  return n > 256 ? 256 : int(n);
+  const float x = std::sqrt(dd / (8 * tolerance));
+  if (!(x > 1)) return 1;  // also NaN
+  if (x >= 256) return 256;
+  // The ceiling without std::ceil, which on x87 switches the rounding mode.
+  const int n = RoundToInt(x);
+  return float(n) < x ? n + 1 : n;
 }
 
 void Rasterizer::Reset(int left, int top, int right, int bottom, Quality quality) {
@@ -435,7 +438,8 @@ void Rasterizer::AddDenseLine(int x0, int y0, int x1, int y1) {
     return;
   }
   const bool down = y1 > y0;
-  const double slope = double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
+  // Inside the box the differences fit in an int (a 32-bit load on x87, not two halves).
+  const double slope = double(x1 - x0) / double(y1 - y0);
   int px = down ? x0 : x1, py = ya;  // the upper end
   for (int row = r0; row <= r1; ++row) {
     const int ny = std::min(yb, (row + 1) * kSub);
