@@ -96,7 +96,7 @@ demo: setup
 bench: release win32
 	@$(CMAKE) --build $(REL) -j $(JOBS)
 	@bash tools/bench.sh $(REL) $(WIN32)
-	@bash tools/play/bench.sh
+	@bash tools/play/bench.sh $(WIN32)
 
 # Longer fuzzing of every fuzz target (FUZZ_SECONDS per target, default 120;
 # FUZZ_JOBS targets at a time, default 1).
