@@ -314,12 +314,43 @@ class Drawer {
   }
 
   // A fill of the shape drawn now, its path in path_ already.
-  void FillShape(const swf::FillStyle& style, bool nonZero, const DrawItem& item, long points) {
+  void FillShape(const render::Path& path, const swf::FillStyle& style, bool nonZero, const DrawItem& item,
+                 long points) {
     render::Paint paint;
     render::Gradient gradient;
     if (!MakePaint(style, item.matrix, item.color, &paint, &gradient)) return;
     points_ -= points;
-    canvas_->Fill(path_, nonZero ? render::FillRule::kNonZero : render::FillRule::kEvenOdd, paint);
+    canvas_->Fill(path, nonZero ? render::FillRule::kNonZero : render::FillRule::kEvenOdd, paint);
+  }
+
+  // The count fills of one style set, map(i, path) giving each one's path
+  // and fill(i, path) drawing it. Where two of them meet they are drawn as
+  // one group, so that nothing below shows along their common edges.
+  template <class Map, class Fill>
+  void Fills(size_t count, bool meet, Map&& map, Fill&& fill) {
+    if (!meet || count < 2) {
+      for (size_t i = 0; i < count; ++i) {
+        map(i, &path_);
+        fill(i, path_);
+      }
+      return;
+    }
+    if (group_.size() < count) group_.resize(count);
+    float x0 = 1e30f, y0 = 1e30f, x1 = -1e30f, y1 = -1e30f;
+    for (size_t i = 0; i < count; ++i) {
+      map(i, &group_[i]);
+      for (const render::Point& p : group_[i].points()) {
+        x0 = std::min(x0, p.x), y0 = std::min(y0, p.y);
+        x1 = std::max(x1, p.x), y1 = std::max(y1, p.y);
+      }
+    }
+    auto pixel = [](float v, float add) {
+      return static_cast<int>(std::max(-1e9f, std::min(1e9f, std::floor(v) + add)));
+    };
+    const bool grouped = x0 <= x1 && y0 <= y1 &&
+                         canvas_->BeginFillGroup(pixel(x0, -1), pixel(y0, -1), pixel(x1, 2), pixel(y1, 2));
+    for (size_t i = 0; i < count; ++i) fill(i, group_[i]);
+    if (grouped) canvas_->EndFillGroup();
   }
 
   // A stroke of the shape drawn now, its path in path_ already.
@@ -360,11 +391,15 @@ class Drawer {
       points_ -= need;
       size_t k = 0;
       for (const StyleSetPaths& set : kept->paths) {
-        for (const FillPath& f : set.fills) {
-          const swf::FillStyle& style = shape.fills[kept->styles[k++]];
-          MapPath(f.path, item.matrix, &path_);
-          FillShape(style, f.nonZero, item, static_cast<long>(f.path.xy.size() / 2));
-        }
+        Fills(
+            set.fills.size(), set.meet,
+            [&](size_t i, render::Path* out) { MapPath(set.fills[i].path, item.matrix, out); },
+            [&](size_t i, const render::Path& path) {
+              const FillPath& f = set.fills[i];
+              FillShape(path, shape.fills[kept->styles[k + i]], f.nonZero, item,
+                        static_cast<long>(f.path.xy.size() / 2));
+            });
+        k += set.fills.size();
         for (const StrokePath& s : set.strokes) {
           const swf::LineStyle& l = shape.lines[kept->styles[k++]];
           MapPath(s.path, item.matrix, &path_);
@@ -376,10 +411,12 @@ class Drawer {
     std::vector<StyleSetPaths> sets = item.slice ? SlicedShapePaths(*item.shape, *item.slice, item.stageScale, &points_)
                                                  : ShapePaths(*item.shape, item.matrix, item.stageScale, &points_);
     for (const StyleSetPaths& set : sets) {
-      for (const FillPath& f : set.fills) {
-        ToRender(f.path, &path_);
-        FillShape(*f.style, f.nonZero, item, static_cast<long>(f.path.xy.size() / 2));
-      }
+      Fills(
+          set.fills.size(), set.meet, [&](size_t i, render::Path* out) { ToRender(set.fills[i].path, out); },
+          [&](size_t i, const render::Path& path) {
+            const FillPath& f = set.fills[i];
+            FillShape(path, *f.style, f.nonZero, item, static_cast<long>(f.path.xy.size() / 2));
+          });
       for (const StrokePath& s : set.strokes) {
         float width = s.width;
         if (s.style->pixelHinting) {
@@ -599,6 +636,7 @@ class Drawer {
   Context* notes_;
   ShapeCache* cache_;
   render::Path path_;
+  std::vector<render::Path> group_;  // the paths of a fill group
   const Drawing* drawing_ = nullptr;  // the shape drawn now is a script's
   long points_ = kMaxPointsPerFrame;
   int layers_ = 0;

@@ -99,11 +99,13 @@ std::vector<StyleSetPaths> ShapePaths(const swf::Shape& shape, const swf::Matrix
   // Edges by style, 0-based; each edge appears for its fill0, fill1 and line.
   std::vector<std::vector<Seg>> byFill(fills);
   std::vector<std::vector<size_t>> byLine(lines);
+  std::vector<bool> meets(fills);  // the fill has an edge in common with another
   for (size_t i = 0; i < shape.edges.size(); ++i) {
     const swf::Edge& e = shape.edges[i];
     if (e.fill0 == e.fill1) {
       // The same fill on both sides: inside the area, no boundary.
     } else {
+      if (e.fill0 && e.fill1 && e.fill0 <= fills && e.fill1 <= fills) meets[e.fill0 - 1] = meets[e.fill1 - 1] = true;
       if (e.fill1 && e.fill1 <= fills) byFill[e.fill1 - 1].push_back(Seg{e.from, e.control, e.to, e.curved});
       if (e.fill0 && e.fill0 <= fills) byFill[e.fill0 - 1].push_back(Seg{e.to, e.control, e.from, e.curved});
     }
@@ -116,6 +118,7 @@ std::vector<StyleSetPaths> ShapePaths(const swf::Shape& shape, const swf::Matrix
     StyleSetPaths set;
     for (uint32_t f = f0; f < f1; ++f) {
       if (byFill[f].empty()) continue;
+      set.meet = set.meet || meets[f];
       FillPath fp;
       fp.style = &shape.fills[f];
       fp.nonZero = shape.nonZero;

@@ -44,6 +44,7 @@ struct StrokePath {
 struct StyleSetPaths {
   std::vector<FillPath> fills;
   std::vector<StrokePath> strokes;
+  bool meet = false;  // two of the fills have an edge in common
 };
 
 // 9-slice scaling of a shape placed directly in a sprite with a scaling

@@ -79,6 +79,35 @@ struct Canvas::State {
   std::vector<Mask> masks;
   int skippedLayers = 0;  // layers pushed while a mask is being built (no-ops)
   int skippedMasks = 0;   // masks begun while a mask is being built (no-ops)
+  // A fill group drawn into a target (see BeginFillGroup). Pixels its fills
+  // cover wholly are drawn at once; a pixel partly covered gets a share,
+  // where the fills' parts add up, drawn over the target at the end. The
+  // marks are all zero outside a group.
+  struct FillGroup {
+    bool active = false;
+    int level = 0;
+    Rect rect;
+    size_t bytes = 0;
+    struct Share {
+      uint32_t pos, mark;  // the pixel in its target; its mark
+      Pixel g;             // the fills' parts, premultiplied
+      uint32_t claimed;    // how much of the pixel they cover, 0..255
+    };
+    std::vector<Share> shares;
+    std::vector<uint8_t> marked;  // per pixel of rect: has a share
+    std::vector<uint32_t> slot;   // per pixel of rect: its share (where marked)
+  } group;
+  static constexpr size_t kMaxShares = size_t(1) << 20;  // past it, pixels are drawn one fill over the other
+  void GroupSpan(Target& target, int y, int x0, int n, const Pixel* s, Pixel solid, const uint8_t* a, uint32_t ca);
+  void EndGroup();
+  // A fill group inside the mask being built: its fills' coverage adds up
+  // here, then joins the mask's.
+  struct MaskGroup {
+    bool active = false;
+    Rect rect;
+    std::vector<uint8_t> cov;
+    size_t bytes = 0;
+  } maskGroup;
   detail::Rasterizer raster;
   Path strokeArea;
   StrokeBuffers strokeBuffers;
@@ -173,6 +202,9 @@ bool Canvas::Reset(int width, int height, Pixel clear) {
   s.targets.clear();
   s.masks.clear();
   s.skippedLayers = s.skippedMasks = 0;
+  if (s.maskGroup.active) State::Give(&s.coverPool, &s.maskGroup.cov);
+  s.maskGroup.active = false;
+  s.EndGroup();
   s.stats = Stats();
   s.filterWork = 0;
   s.filterBudget = detail::FilterBudget(width, height);
@@ -385,7 +417,7 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   const Mask* mask = nullptr;
   Rect area;
   if (building) {
-    area = building->rect;
+    area = maskGroup.active ? maskGroup.rect : building->rect;
   } else {
     if (target.dead) return;
     mask = ActiveMask(level);
@@ -432,6 +464,14 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
   if (raster.Overflowed()) ++stats.refused;
   if (raster.Empty()) return;
 
+  if (building && maskGroup.active) {
+    MaskGroup& g = maskGroup;
+    raster.Sweep(rule, [&](int y, int x0, int x1, const uint8_t* a, int ca) {
+      uint8_t* row = g.cov.data() + size_t(y - g.rect.t) * g.rect.W() + (x0 - g.rect.l);
+      for (int i = 0; i < x1 - x0; ++i) row[i] = uint8_t(std::min<uint32_t>(255, row[i] + uint32_t(a ? a[i] : ca)));
+    });
+    return;
+  }
   if (building) {
     Mask& m = *building;
     raster.Sweep(rule, [&](int y, int x0, int x1, const uint8_t* a, int ca) {
@@ -449,6 +489,7 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
     return;
   }
   const int tw = target.rect.W();
+  const bool grouped = group.active && group.level == level;
   raster.Sweep(rule, [&](int y, int x0, int x1, const uint8_t* a, int ca) {
     const int n = x1 - x0;
     if (mask) {
@@ -459,6 +500,16 @@ void Canvas::State::Draw(const Path& path, FillRule rule, const Paint& paint) {
       a = cover.data();
     }
     Pixel* d = target.px.data() + size_t(y - target.rect.t) * tw + (x0 - target.rect.l);
+    if (grouped && y >= group.rect.t && y < group.rect.b && x0 >= group.rect.l && x1 <= group.rect.r) {
+      const Pixel* src = nullptr;
+      if (paint.kind != PaintKind::kSolid) {
+        if (int(span.size()) < n) span.resize(size_t(n));
+        PaintSpan(paint, inv, pt, x0, y, n, span.data());
+        src = span.data();
+      }
+      GroupSpan(target, y, x0, n, src, solid, a, uint32_t(ca));
+      return;
+    }
     if (paint.kind == PaintKind::kSolid) {
       if (!a) {  // constant coverage: one colour, one factor for what is below
         const Pixel s = ca == 255 ? solid : Scale(solid, uint32_t(ca));
@@ -583,6 +634,16 @@ void Canvas::PopLayer() {
   if (mask) r = r.And(mask->rect);
   if (r.Empty()) return;
   const BlendMode mode = layer.options.blend;
+  if (mode == BlendMode::kNormal) {  // the usual case (fill groups among them): the span kernel
+    for (int y = r.t; y < r.b; ++y) {
+      const Pixel* src = layer.px.data() + size_t(y - layer.rect.t) * w + (r.l - layer.rect.l);
+      Pixel* dst = parent.px.data() + size_t(y - parent.rect.t) * parent.rect.W() + (r.l - parent.rect.l);
+      const uint8_t* cov = mask ? mask->cov.data() + size_t(y - mask->rect.t) * mask->rect.W() + (r.l - mask->rect.l)
+                                : nullptr;
+      s.kernels->blend(dst, src, cov, 255, r.W());
+    }
+    return;
+  }
   for (int y = r.t; y < r.b; ++y) {
     const Pixel* src = layer.px.data() + size_t(y - layer.rect.t) * w + (r.l - layer.rect.l);
     Pixel* dst = parent.px.data() + size_t(y - parent.rect.t) * parent.rect.W() + (r.l - parent.rect.l);
@@ -590,6 +651,127 @@ void Canvas::PopLayer() {
                               : nullptr;
     detail::BlendRow(mode, src, cov, dst, r.W());
   }
+}
+
+bool Canvas::BeginFillGroup(int left, int top, int right, int bottom) {
+  State& s = *s_;
+  if (s.targets.empty() || s.skippedMasks > 0 || s.maskGroup.active || s.group.active) return false;
+  if (Mask* m = s.Building()) {
+    State::MaskGroup& g = s.maskGroup;
+    g.rect = m->rect.And(Rect{left, top, right, bottom});
+    g.bytes = size_t(g.rect.W()) * size_t(g.rect.H());
+    if (m->dead || g.rect.Empty() || !s.Reserve(g.bytes)) return false;
+    State::Take(&s.coverPool, &g.cov, g.bytes);
+    g.active = true;
+    return true;
+  }
+  const int level = int(s.targets.size()) - 1;
+  if (s.targets.back().dead) return false;
+  State::FillGroup& g = s.group;
+  g.rect = s.DrawRect(level).And(Rect{left, top, right, bottom});
+  const size_t n = size_t(g.rect.W()) * size_t(g.rect.H());
+  g.bytes = n * (1 + sizeof(uint32_t));
+  if (g.rect.Empty() || !s.Reserve(g.bytes)) return false;
+  if (g.marked.size() < n) {  // kept for the next groups: all zero again after each
+    g.marked.resize(n, 0);
+    g.slot.resize(n);
+  }
+  g.level = level;
+  g.shares.clear();
+  g.active = true;
+  return true;
+}
+
+void Canvas::State::GroupSpan(Target& target, int y, int x0, int n, const Pixel* s, Pixel solid, const uint8_t* a,
+                              uint32_t ca) {
+  FillGroup& g = group;
+  const size_t at = size_t(y - g.rect.t) * size_t(g.rect.W()) + size_t(x0 - g.rect.l);
+  uint8_t* marked = g.marked.data() + at;
+  uint32_t* slot = g.slot.data() + at;
+  Pixel* d = target.px.data() + size_t(y - target.rect.t) * size_t(target.rect.W()) + size_t(x0 - target.rect.l);
+  auto one = [&](int i) {
+    const uint32_t c = a ? a[i] : ca;
+    if (!c) return;
+    const Pixel p = s ? s[i] : solid;
+    if (!marked[i]) {
+      if (c == 255 || g.shares.size() >= kMaxShares) {
+        d[i] = detail::Over(c == 255 ? p : detail::Scale(p, c), d[i]);
+        return;
+      }
+      marked[i] = 1;
+      slot[i] = uint32_t(g.shares.size());
+      g.shares.push_back({uint32_t(d + i - target.px.data()), uint32_t(at + size_t(i)), detail::Scale(p, c), c});
+      return;
+    }
+    // Fills that tile an area do not overlap, so the part that fits beside
+    // the pixel's earlier fills is added to them; only what is left over
+    // (past a whole pixel) is taken to lie over them, and hides them as a
+    // fill drawn over them would.
+    FillGroup::Share& sh = g.shares[slot[i]];
+    const uint32_t had = sh.claimed;
+    const uint32_t over = had + c > 255 ? had + c - 255 : 0;
+    const uint32_t hidden = std::min<uint32_t>(255, (over * (p >> 24) + had / 2) / had);
+    sh.g = detail::AddSat(c == 255 ? p : detail::Scale(p, c), detail::Scale(sh.g, 255 - hidden));
+    sh.claimed = std::min<uint32_t>(had + c, 255);
+  };
+  // Runs of pixels wholly covered and without shares are drawn as outside
+  // a group (eight at a time where they can be told apart so); the others
+  // one by one.
+  const uint64_t all = ~uint64_t(0);
+  auto full = [&](int k) { return (a ? a[k] : ca) == 255 && !marked[k]; };
+  int i = 0;
+  while (i < n) {
+    int j = i;
+    for (; j + 8 <= n; j += 8) {
+      uint64_t c8 = ca == 255 ? all : 0, m8;
+      if (a) std::memcpy(&c8, a + j, 8);
+      std::memcpy(&m8, marked + j, 8);
+      if (c8 != all || m8 != 0) break;
+    }
+    while (j < n && full(j)) ++j;
+    if (j > i) {
+      const int len = j - i;
+      if (s) kernels->blend(d + i, s + i, nullptr, 255, len);
+      else if ((solid >> 24) == 255) std::fill_n(d + i, len, solid);
+      else kernels->fillSolid(d + i, solid, len);
+      i = j;
+      continue;
+    }
+    one(i++);
+  }
+}
+
+void Canvas::State::EndGroup() {
+  FillGroup& g = group;
+  if (!g.active) return;
+  g.active = false;
+  Pixel* px = size_t(g.level) < targets.size() ? targets[size_t(g.level)].px.data() : nullptr;
+  for (const FillGroup::Share& sh : g.shares) {
+    if (px) px[sh.pos] = detail::Over(sh.g, px[sh.pos]);
+    g.marked[sh.mark] = 0;
+  }
+  g.shares.clear();
+  Release(g.bytes);
+}
+
+void Canvas::EndFillGroup() {
+  State& s = *s_;
+  State::MaskGroup& g = s.maskGroup;
+  if (g.active) {
+    g.active = false;
+    if (Mask* m = s.Building()) {
+      for (int y = g.rect.t; y < g.rect.b; ++y) {  // union with what the mask covers already
+        const uint8_t* from = g.cov.data() + size_t(y - g.rect.t) * g.rect.W();
+        uint8_t* row = m->cov.data() + size_t(y - m->rect.t) * m->rect.W() + (g.rect.l - m->rect.l);
+        for (int i = 0; i < g.rect.W(); ++i)
+          row[i] = uint8_t(from[i] + detail::Div255(uint32_t(row[i]) * (255 - from[i])));
+      }
+    }
+    s.Release(g.bytes);
+    State::Give(&s.coverPool, &g.cov);
+    return;
+  }
+  s.EndGroup();
 }
 
 bool Canvas::BeginMask() { return BeginMask(-0x40000000, -0x40000000, 0x40000000, 0x40000000); }

@@ -156,6 +156,20 @@ class Canvas {
   bool PushLayer(const LayerOptions& options);
   void PopLayer();
 
+  // Fill groups, for the fills of one shape, which tile its area edge
+  // against edge. Drawn one over the other, two fills that meet each cover
+  // part of the pixels along their common edge, and what is below shows
+  // through there as a faint seam. Between BeginFillGroup and EndFillGroup
+  // the parts of a pixel that fills cover add up instead, and EndFillGroup
+  // draws them over what is below as one (into a mask being built, the
+  // group's coverage joins the mask's). The group is limited to the
+  // rectangle given (surface pixels, right and bottom exclusive): fills
+  // reaching past it are drawn there one over the other. False where no
+  // group is made (over the limits, or inside a nested mask): the fills are
+  // then drawn one by one, and EndFillGroup must not be called.
+  bool BeginFillGroup(int left, int top, int right, int bottom);
+  void EndFillGroup();
+
   // Masks: between BeginMask and EndMask, fills and strokes add their
   // coverage (paints ignored) to a new mask; from EndMask until PopMask
   // every draw (and layer composite) into the target that was current at

@@ -91,12 +91,8 @@ inline Pixel BlendOne(BlendMode mode, Pixel s, Pixel d) {
       return Separable(s, d, [](int sc, int sa, int dc, int da) {
         return 2 * sc <= sa ? 2 * sc * dc : sa * da - 2 * (da - dc) * (sa - sc);
       });
-    case BlendMode::kAdd: {
-      int sa = int(s >> 24), da = int(d >> 24);
-      Pixel out = uint32_t(std::min(255, sa + da)) << 24;
-      for (int i = 0; i < 3; ++i) out |= uint32_t(std::min(255, Ch(s, i) + Ch(d, i))) << (16 - 8 * i);
-      return out;
-    }
+    case BlendMode::kAdd:
+      return AddSat(s, d);
     case BlendMode::kSubtract: {
       int sa = int(s >> 24), da = int(d >> 24);
       int ra = sa + da - int(Div255(uint32_t(sa * da)));

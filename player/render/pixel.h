@@ -24,6 +24,15 @@ inline Pixel Scale(Pixel p, uint32_t k) {
 // s over d.
 inline Pixel Over(Pixel s, Pixel d) { return s + Scale(d, 255 - (s >> 24)); }
 
+// x + y per channel, at most 255.
+inline Pixel AddSat(Pixel x, Pixel y) {
+  uint32_t rb = (x & 0x00FF00FF) + (y & 0x00FF00FF);
+  uint32_t ag = ((x >> 8) & 0x00FF00FF) + ((y >> 8) & 0x00FF00FF);
+  rb = (rb | ((rb >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
+  ag = (ag | ((ag >> 8) & 0x00010001) * 0xFF) & 0x00FF00FF;
+  return rb | (ag << 8);
+}
+
 // a * (256 - w) + b * w, w in 0..256.
 inline Pixel Lerp(Pixel a, Pixel b, uint32_t w) {
   uint32_t iw = 256 - w;

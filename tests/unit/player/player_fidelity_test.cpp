@@ -184,3 +184,87 @@ TEST(PlayerQuality, DeviceTextIsSmoothAtEveryQuality) {
 }
 
 }  // namespace
+
+// Two rectangles of one shape that meet at x = 50.5 px, 10..90 px high:
+// column 50 is half left fill, half right fill.
+swfw::ShapeBuilder Neighbours(swfw::Color left, swfw::Color right) {
+  swfw::ShapeBuilder s(3);
+  const int l = s.SolidFill(left), r = s.SolidFill(right);
+  s.Style(0, l, 0);
+  s.MoveTo(1010, 1800);
+  s.LineTo(200, 1800);
+  s.LineTo(200, 200);
+  s.LineTo(1010, 200);
+  s.Style(r, l, 0);  // the common edge, downwards
+  s.LineTo(1010, 1800);
+  s.Style(r, 0, 0);
+  s.LineTo(1800, 1800);
+  s.LineTo(1800, 200);
+  s.LineTo(1010, 200);
+  return s;
+}
+
+TEST(PlayerNeighbourFills, NothingBelowShowsWhereTwoFillsMeet) {
+  struct Case {
+    const char* what;
+    swfw::Color left, right;
+    uint32_t edge;  // column 50, 0x00RRGGBB on the white stage
+  } cases[] = {
+      {"red against blue: half each, no white", swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF), 0x800080},
+      {"one colour on both sides: as inside", swfw::Rgb(0x00FF00), swfw::Rgb(0x00FF00), 0x00FF00},
+      {"half-transparent black on both sides: as inside", swfw::Rgb(0x000000, 128), swfw::Rgb(0x000000, 128),
+       0x7F7F7F},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    Frame f = Draw(Neighbours(k.left, k.right), swfw::Matrix());
+    const uint32_t got = f.at(50, 50) & 0xFFFFFF;
+    for (int shift : {0, 8, 16}) {
+      const int g = static_cast<int>(got >> shift & 255), want = static_cast<int>(k.edge >> shift & 255);
+      EXPECT_NEAR(g, want, 2) << k.what << std::hex << ": got " << got;
+    }
+  }
+}
+
+TEST(PlayerNeighbourFills, AFillLyingOverAnotherOfTheShapeHidesIt) {
+  // Not every writer cuts a shape's areas apart: a green square over the
+  // left rectangle, edged on one side only, shows as green, not as the sum.
+  swfw::ShapeBuilder s = Neighbours(swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF));
+  const int green = s.SolidFill(swfw::Rgb(0x00FF00));
+  s.Rectangle(400, 800, 800, 1200, green);
+  Frame f = Draw(s, swfw::Matrix());
+  EXPECT_EQ(f.at(30, 50) & 0xFFFFFF, 0x00FF00u);
+  EXPECT_EQ(f.at(15, 50) & 0xFFFFFF, 0xFF0000u);
+  EXPECT_EQ(f.at(70, 50) & 0xFFFFFF, 0x0000FFu);
+}
+
+TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
+  swfw::Tags t;
+  t.Background(swfw::Rgb(0xFFFFFF));
+  t.Shape(1, Neighbours(swfw::Rgb(0xFF0000), swfw::Rgb(0x0000FF)));
+  swfw::ShapeBuilder black(3);
+  black.Rectangle(0, 0, 2000, 2000, black.SolidFill(swfw::Rgb(0x000000)));
+  t.Shape(2, black);
+  swfw::Matrix m;
+  swfw::PlaceOptions mask;
+  mask.character = 1;
+  mask.matrix = &m;
+  mask.clipDepth = 2;
+  t.PlaceWith(1, mask);
+  t.Place(2, 2, m);
+  t.ShowFrame();
+  swfw::MovieOptions o;
+  o.width = o.height = 100;
+  std::vector<uint8_t> file = swfw::Finish(t, o);
+  player::Movie movie;
+  std::string why;
+  ASSERT_TRUE(movie.Load(file.data(), file.size(), &why)) << why;
+  while (movie.CurrentFrame() < 1) movie.Advance();
+  Frame f{100, 100, std::vector<uint32_t>(100 * 100)};
+  player::Target target;
+  target.pixels = f.px.data();
+  target.width = target.height = 100;
+  movie.Render(target);
+  EXPECT_EQ(f.at(50, 50) & 0xFFFFFF, 0x000000u);
+  EXPECT_EQ(f.at(5, 50) & 0xFFFFFF, 0xFFFFFFu);
+}
