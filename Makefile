@@ -96,6 +96,7 @@ demo: setup
 bench: release win32
 	@$(CMAKE) --build $(REL) -j $(JOBS)
 	@bash tools/bench.sh $(REL) $(WIN32)
+	@$(CMAKE) --build $(WIN32) -j $(JOBS) --target mvlf_play_engine
 	@bash tools/play/bench.sh $(WIN32)
 
 # Longer fuzzing of every fuzz target (FUZZ_SECONDS per target, default 120;
