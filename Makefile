@@ -96,7 +96,8 @@ demo: setup
 bench: release win32
 	@$(CMAKE) --build $(REL) -j $(JOBS)
 	@bash tools/bench.sh $(REL) $(WIN32)
-	@bash tools/play/bench.sh
+	@$(CMAKE) --build $(WIN32) -j $(JOBS) --target mvlf_play_engine
+	@bash tools/play/bench.sh $(WIN32)
 
 # Longer fuzzing of every fuzz target (FUZZ_SECONDS per target, default 120;
 # FUZZ_JOBS targets at a time, default 1).

@@ -56,9 +56,12 @@ int QuadSegments(Point p0, Point c, Point p1, float tolerance) {
   float dx = p0.x - 2 * c.x + p1.x, dy = p0.y - 2 * c.y + p1.y;
   float dd = std::sqrt(dx * dx + dy * dy);
   if (!(tolerance > 0.001f)) tolerance = 0.001f;
-  float n = std::ceil(std::sqrt(dd / (8 * tolerance)));
-  if (!(n >= 1)) return 1;  // also NaN
-  return n > 256 ? 256 : int(n);
+  const float x = std::sqrt(dd / (8 * tolerance));
+  if (!(x > 1)) return 1;  // also NaN
+  if (x >= 256) return 256;
+  // The ceiling without std::ceil, which on x87 switches the rounding mode.
+  const int n = RoundToInt(x);
+  return float(n) < x ? n + 1 : n;
 }
 
 void Rasterizer::Reset(int left, int top, int right, int bottom, Quality quality) {
@@ -120,13 +123,17 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
   // for the next edge's start (the same float gives the same point).
   float lastX = 0, lastY = 0;
   int lastFx = ToFixed(0, quality_), lastFy = lastFx;
+  bool boxed = false;  // the dense box is made for this path: every cell falls inside it
   auto line = [&](float ax, float ay, float bx, float by) {
     if (!inside) return AddLine(ax, ay, bx, by);
     if (overflow_) return;
     const int fax = ax == lastX ? lastFx : ToFixed(ax, quality_), fay = ay == lastY ? lastFy : ToFixed(ay, quality_);
     lastX = bx, lastY = by;
     lastFx = ToFixed(bx, quality_), lastFy = ToFixed(by, quality_);
-    AddFixedLine(fax, fay, lastFx, lastFy);
+    if (boxed)
+      AddDenseLine(fax, fay, lastFx, lastFy);
+    else
+      AddFixedLine(fax, fay, lastFx, lastFy);
   };
   if (count_ == 0 && !dense_ && denseLimit_ > 0 && !pts.empty()) {
     if (!finite) x1 = x0 - 1;  // such paths take the cells
@@ -145,6 +152,7 @@ void Rasterizer::AddPath(const Path& path, float tolerance) {
       std::fill_n(touchMax_.begin(), boxH_, -1);
       denseMinRow_ = boxH_;
       denseMaxRow_ = -1;
+      boxed = inside;
     }
   }
   size_t pi = 0;
@@ -380,6 +388,71 @@ void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
       AddRowPiece(row, nx, ny, px, py);  // upward: the same piece walked the other way
     px = nx;
     py = ny;
+  }
+}
+
+// As AddFixedLine, for an edge whose cells all fall inside the dense box
+// (a path inside the area, the box made from its points): the bounds, the
+// cell count and the rows touched are settled once for the edge, and each
+// row's piece goes straight into the sums.
+void Rasterizer::AddDenseLine(int x0, int y0, int x1, int y1) {
+  if (y0 == y1) return;
+  const int ya = MinOf(y0, y1), yb = MaxOf(y0, y1);
+  const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
+  // One cell per row and one more per column boundary crossed (x moves one
+  // way only along an edge): the count the pieces would add up to.
+  const int ca = x0 >> 8, cb = x1 >> 8;
+  count_ += size_t(r1 - r0 + 1) + size_t(MaxOf(ca, cb) - MinOf(ca, cb));
+  if (count_ > cellLimit_) {
+    overflow_ = true;
+    return;
+  }
+  const int ry0 = r0 - boxY_, ry1 = r1 - boxY_;
+  denseMinRow_ = MinOf(denseMinRow_, ry0);
+  denseMaxRow_ = MaxOf(denseMaxRow_, ry1);
+  const size_t stride = size_t(boxW_ + 2);
+  int32_t* acc = acc_.data() + size_t(ry0) * stride - boxX_;
+  int* lo = touchMin_.data() + ry0;
+  int* hi = touchMax_.data() + ry0;
+  const int bx = boxX_;
+  // Each row's piece, (xa, pya) to (xb, pyb) in the edge's direction, into
+  // the sums of its cells.
+  auto piece = [bx](int32_t* row, int* rowLo, int* rowHi, int xa, int pya, int xb, int pyb) {
+    const int pa = xa >> 8, pb = xb >> 8;
+    *rowLo = MinOf(*rowLo, MinOf(pa, pb) - bx);
+    *rowHi = MaxOf(*rowHi, MaxOf(pa, pb) - bx);
+    auto add = [row](int col, int cover, int area) {
+      // Wrapping sums: a hostile pile of edges garbles, never overflows.
+      row[col] = int32_t(uint32_t(row[col]) + uint32_t(cover) * (2 * kSub) - uint32_t(area));
+      row[col + 1] = int32_t(uint32_t(row[col + 1]) + uint32_t(area));
+    };
+    if (pa == pb) {
+      const int base = pa * kSub;
+      add(pa, pyb - pya, (pyb - pya) * ((xa - base) + (xb - base)));
+    } else {
+      WalkPiece(xa, pya, xb, pyb, add);
+    }
+  };
+  if (r0 == r1) {
+    piece(acc, lo, hi, x0, y0, x1, y1);
+    return;
+  }
+  const bool down = y1 > y0;
+  // Inside the box the differences fit in an int (a 32-bit load on x87, not two halves).
+  const double slope = double(x1 - x0) / double(y1 - y0);
+  int px = down ? x0 : x1, py = ya;  // the upper end
+  for (int row = r0; row <= r1; ++row) {
+    const int ny = std::min(yb, (row + 1) * kSub);
+    const int nx = ny == yb ? (down ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
+    if (down)
+      piece(acc, lo, hi, px, py, nx, ny);
+    else
+      piece(acc, lo, hi, nx, ny, px, py);  // upward: the same piece walked the other way
+    px = nx;
+    py = ny;
+    acc += stride;
+    ++lo;
+    ++hi;
   }
 }
 

@@ -60,6 +60,7 @@ class Rasterizer {
     int x, y, cover, area;
   };
   void AddFixedLine(int x0, int y0, int x1, int y1);
+  void AddDenseLine(int x0, int y0, int x1, int y1);
   void AddRowPiece(int row, int xa, int ya, int xb, int yb);
   void AddCell(int x, int y, int cover, int area);
   void SortRows();
@@ -174,6 +175,19 @@ void Rasterizer::SweepDense(FillRule rule, Sink& sink, Prefetch& prefetch) {
     while (x < end) {
       sum += uint32_t(a[x]);
       a[x] = 0;
+      // Along an edge most cells follow one another: a cell whose next one
+      // has a sum too is a pixel of its own, with no search for the run.
+      if (x + 1 < end && a[x + 1] != 0) {
+        const int al = Alpha32(sum, rule, quality);
+        if (al == 0) {
+          flush(x);
+        } else {
+          if (pend < 0) pend = x;
+          buf[x] = uint8_t(al);
+        }
+        ++x;
+        continue;
+      }
       // Pixels x .. z-1 share this sum: z is the next non-zero sum or end.
 #if defined(__SSE2__)
       // Eight at a time with one branch for each eight (the way out of a

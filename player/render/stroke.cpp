@@ -5,6 +5,7 @@
 #include <cstddef>
 #include <vector>
 
+#include "pixel.h"
 #include "raster.h"
 
 namespace render {
@@ -48,8 +49,14 @@ void AddPolygon(Path* out, const Point* pts, int n) {
 // disc), in steps of at most step radians. The arc's inner points sit out
 // so that its chords stay outside it.
 void AddArc(Path* out, Point c, float r, double ux, double uy, double sweep, double step) {
-  int n = int(std::ceil(std::fabs(sweep) / step));
-  n = n < 1 ? 1 : (n > 64 ? 64 : n);
+  // Steps: the ceiling of the ratio, 1 to 64 (rounded and corrected, as
+  // std::ceil switches the rounding mode on x87).
+  const double q = std::fabs(sweep) / step;
+  int n = q >= 64 ? 64 : 1;
+  if (q > 1 && q < 64) {
+    n = detail::RoundToInt(q);
+    if (double(n) < q) ++n;
+  }
   const double cs = std::cos(sweep / n), sn = std::sin(sweep / n);
   const float rr = r / float(std::sqrt((1 + cs) * 0.5));  // over the cosine of half a step
   Point pts[67];

@@ -166,4 +166,42 @@ TEST(RenderRaster, AreasPastTheSidesAndHostileCoordinates) {
   CoverageAt(bad, FillRule::kEvenOdd, Quality::kHigh, 0, 0);
 }
 
+TEST(RenderRaster, DenseBoxAndCellsAgreeOnEveryPixel) {
+  // A path inside the canvas is walked straight into the dense box, any
+  // other through sorted cells: for the same path both give every pixel
+  // the same coverage, edges going up and down, steep and shallow, crossing
+  // many columns within a row or staying in one, at each quality and rule.
+  uint32_t seed = 12345;
+  auto next = [&seed]() {
+    seed = seed * 1664525u + 1013904223u;
+    return seed >> 8;
+  };
+  auto coord = [&next]() { return 1 + float(next() % 46000) / 1000.f; };
+  const int w = 48, h = 48;
+  for (int round = 0; round < 60; ++round) {
+    Path p;
+    p.MoveTo(coord(), coord());
+    for (int e = int(next() % 7); e >= 0; --e) {
+      if (next() % 3) p.LineTo(coord(), coord());
+      else p.QuadTo(coord(), coord(), coord(), coord());
+      if (next() % 5 == 0) p.MoveTo(coord(), coord());
+    }
+    const Quality q = Quality(round % 3);
+    const FillRule rule = round % 2 ? FillRule::kEvenOdd : FillRule::kNonZero;
+    Canvas c[2];
+    for (int cells = 0; cells < 2; ++cells) {
+      Limits lim;
+      if (cells) lim.denseArea = 0;
+      c[cells].SetLimits(lim);
+      ASSERT_TRUE(c[cells].Reset(w, h, 0));
+      c[cells].SetQuality(q);
+      c[cells].Fill(p, rule, Paint::Solid(Rgb(255, 255, 255)));
+    }
+    int differ = 0;
+    for (int y = 0; y < h; ++y)
+      for (int x = 0; x < w; ++x) differ += A(At(c[0], x, y)) != A(At(c[1], x, y));
+    EXPECT_EQ(differ, 0) << "round " << round;
+  }
+}
+
 }  // namespace
