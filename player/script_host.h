@@ -205,8 +205,9 @@ class ScriptHost : public avm1::Host, public display::Listener {
   void SetFieldText(avm1::ClipId id, const std::string& value, bool html);
   std::string FieldString(const display::TextField& f, int version) const;
   text::Span BaseFormat(const display::TextField& f) const;
-  std::string FaceOf(const display::TextField& f, const text::Span& s) const;
-  avm1::TextFormatFields FormatOf(const display::TextField& f, const text::Span& s, const text::ParaFormat& p) const;
+  std::string FaceOf(const display::Dictionary* dict, const display::TextField& f, const text::Span& s) const;
+  avm1::TextFormatFields FormatOf(const display::Dictionary* dict, const display::TextField& f, const text::Span& s,
+                                  const text::ParaFormat& p) const;
   // The box of what an instance draws itself (twips); false for none.
   bool ShapeBox(const display::Clip& clip, const display::Instance& in, swf::Rect* r);
   bool AttachedBox(const display::Instance& in, swf::Rect* r);  // a field's, a picture's
@@ -228,6 +229,8 @@ class ScriptHost : public avm1::Host, public display::Listener {
   std::map<const display::Clip*, std::string> urls_;  // the clips a movie was loaded into
   std::vector<std::pair<avm1::ClipId, const swf::Movie*>> loadInits_;  // DoInitAction still to run
   bool LoadSwf(avm1::ClipId clip, display::Clip* c, const std::string& path, const std::string& bytes);
+  // The characters and fonts of the movie clip is in (a loaded movie has its own).
+  display::Dictionary* DictOf(const display::Clip* clip) const;
   void RunLoadInits();
   // _width and _height of a field (its box); false for anything else.
   bool FieldProp(avm1::ClipId id, avm1::ClipProp p, double* v, const double* set);

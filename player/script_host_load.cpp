@@ -88,6 +88,14 @@ struct ScriptHost::LoadedMovie {
   std::unique_ptr<display::Dictionary> dict;
 };
 
+display::Dictionary* ScriptHost::DictOf(const display::Clip* clip) const {
+  const swf::Movie* own = clip ? clip->movie() : nullptr;
+  if (own && own != movie_)
+    for (const auto& m : loaded_)
+      if (&m->movie == own) return m->dict.get();
+  return dict_;
+}
+
 void ScriptHost::SetFontProvider(text::FontProvider* fonts) {
   fonts_ = fonts;
   for (auto& m : loaded_) m->dict->SetFontProvider(fonts);

@@ -256,10 +256,10 @@ text::Span ScriptHost::BaseFormat(const TextField& f) const {
   return s;
 }
 
-std::string ScriptHost::FaceOf(const TextField& f, const text::Span& s) const {
+std::string ScriptHost::FaceOf(const display::Dictionary* dict, const TextField& f, const text::Span& s) const {
   if (!s.face.empty()) return s.face;
-  if (dict_ && f.format.hasFont)
-    if (const text::Font* font = dict_->FontById(f.format.fontId)) return font->name;
+  if (dict && f.format.hasFont)
+    if (const text::Font* font = dict->FontById(f.format.fontId)) return font->name;
   return "";
 }
 
@@ -296,8 +296,9 @@ void ScriptHost::Fit(avm1::ClipId id) {
   if (!f) return;
   ++f->version;
   const FieldInfo& info = fields_[id];
-  if (!info.autoSize || !dict_) return;
-  const text::EditLayout& l = dict_->Layout(*f);
+  display::Dictionary* dict = DictOf(info.parent);
+  if (!info.autoSize || !dict) return;
+  const text::EditLayout& l = dict->Layout(*f);
   int32_t width = 0, height = 0;  // width with each line's margins and indents
   for (const text::Line& line : l.lines) width = std::max(width, line.width + line.room);
   if (!l.lines.empty())
@@ -366,6 +367,7 @@ std::string ScriptHost::GetText(avm1::ClipId field, bool html) {
   TextField* f = FieldOf(field);
   if (!f) return "";
   const int version = fields_[field].version;
+  const display::Dictionary* dict = DictOf(fields_[field].parent);
   if (!html || !f->format.html) return FieldString(*f, version);
   // As the Flash Player writes it: a P per paragraph (LI when bulleted) in a
   // TEXTFORMAT holding what differs from the defaults, a FONT per run.
@@ -391,7 +393,7 @@ std::string ScriptHost::GetText(avm1::ClipId field, bool html) {
     out += p.bullet ? "<LI>" : "<P ALIGN=\"" + align + "\">";
     for (const text::Span& s : p.spans) {
       out += "<FONT FACE=\"";
-      AppendEscaped(FaceOf(*f, s), &out);
+      AppendEscaped(FaceOf(dict, *f, s), &out);
       out += "\" SIZE=\"" + Number(s.height / 20.0) + "\" COLOR=\"#" + Hex6(RgbOf(s.color)) + "\" LETTERSPACING=\"" +
              Number(s.letterSpacing / 20.0) + "\" KERNING=\"" + (s.kerning ? "1" : "0") + "\">";
       if (s.bold) out += "<B>";
@@ -470,8 +472,9 @@ bool ScriptHost::GetTextProp(avm1::ClipId field, const std::string& name, double
     return true;
   }
   if (key == "textwidth" || key == "textheight") {
-    if (!dict_) return number(0);
-    const text::EditLayout& l = dict_->Layout(*f);
+    display::Dictionary* dict = DictOf(info.parent);
+    if (!dict) return number(0);
+    const text::EditLayout& l = dict->Layout(*f);
     int32_t w = 0;
     for (const text::Line& line : l.lines) w = std::max(w, line.width);
     int32_t h = l.lines.empty() ? 0 : l.lines.back().baseline + l.lines.back().descent - (e.bounds.ymin + 40);
@@ -542,9 +545,10 @@ bool ScriptHost::SetTextProp(avm1::ClipId field, const std::string& name, double
 
 // --- TextFormat ----------------------------------------------------------------------
 
-avm1::TextFormatFields ScriptHost::FormatOf(const TextField& f, const text::Span& s, const text::ParaFormat& p) const {
+avm1::TextFormatFields ScriptHost::FormatOf(const display::Dictionary* dict, const TextField& f, const text::Span& s,
+                                            const text::ParaFormat& p) const {
   avm1::TextFormatFields t;
-  t.font = FaceOf(f, s);
+  t.font = FaceOf(dict, f, s);
   if (t.font.empty()) t.font = "Times New Roman";
   t.size = s.height / 20.0;
   t.color = RgbOf(s.color);
@@ -616,8 +620,9 @@ avm1::TextFormatFields ScriptHost::GetTextFormatRange(avm1::ClipId field, int be
   if (end < 0 || end > n) end = n;
   begin = std::max(0, begin);
   if (begin >= end) return GetNewTextFormat(field);
+  const display::Dictionary* dict = DictOf(fields_[field].parent);
   auto at = [&](int i) {
-    return FormatOf(*f, flat.formats[flat.format[static_cast<size_t>(i)]], flat.ParaAt(static_cast<size_t>(i)));
+    return FormatOf(dict, *f, flat.formats[flat.format[static_cast<size_t>(i)]], flat.ParaAt(static_cast<size_t>(i)));
   };
   avm1::TextFormatFields t = at(begin);
   const double unset = avm1::TextFormatFields::kUnsetNumber;
@@ -659,7 +664,7 @@ avm1::TextFormatFields ScriptHost::GetNewTextFormat(avm1::ClipId field) {
   TextField* f = FieldOf(field);
   if (!f) return avm1::TextFormatFields();
   const FieldInfo& info = fields_[field];
-  return FormatOf(*f, info.newFormat, info.newPara);
+  return FormatOf(DictOf(info.parent), *f, info.newFormat, info.newPara);
 }
 
 // --- making and measuring -----------------------------------------------------------

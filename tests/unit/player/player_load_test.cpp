@@ -9,6 +9,7 @@
 #include <cstdlib>
 
 #include "avm1_asm.h"
+#include "media_bits.h"
 #include "player.h"
 #include "swf_writer.h"
 #include "temp_folder.h"
@@ -180,3 +181,52 @@ TEST(PlayerLoad, SelfLoadingMovieStopsAtTheNestingCap) {
 }
 
 }  // namespace
+
+// A loaded movie's text fields lay out with its own fonts: its font 5 (one
+// square glyph 'A', a full em wide) is not the host's, which has none.
+TEST(PlayerLoad, TextFieldsMeasureWithTheLoadedMoviesFonts) {
+  using media_fixture::BitWriter;
+  BitWriter font;
+  font.U16(5);
+  font.U8(0x80 | 0x04);  // layout, wide codes
+  font.U8(0);                    // language
+  font.U8(1), font.Str("T", false);  // the name
+  font.U16(1);                   // glyphs
+  media_fixture::GlyphShape square;
+  square.Move(0, -1024, -1, 1).Axis(false, 1024).Axis(true, 1024).Axis(false, -1024).Axis(true, -1024);
+  media_fixture::Bytes glyph = square.End();
+  font.U16(4), font.U16(4 + static_cast<unsigned>(glyph.size()));  // offsets of the glyph and of the codes
+  font.Append(glyph);
+  font.U16('A');
+  font.U16(1024), font.U16(0), font.U16(0);  // ascent, descent, leading
+  font.U16(1024);                             // the advance: one em
+  font.Rect(0, 1024, -1024, 0);
+  font.U16(0);
+  // Field 6 in font 5 at 20 px, auto-sized, showing "AA"; its frame script
+  // tells textWidth and the width auto-sizing gave it.
+  BitWriter field;
+  field.U16(6);
+  field.Rect(0, 2000, 0, 400);
+  field.U8(0x80 | 0x01), field.U8(0x40 | 0x01);  // has text, has font; auto size, the font's outlines
+  field.U16(5), field.U16(400);
+  field.Str("");
+  field.Str("AA");
+  swfw::Tags child;
+  child.Raw(48, font.b);
+  child.Raw(37, field.b);
+  swfw::PlaceOptions at;
+  at.character = 6;
+  at.name = "f";
+  child.PlaceWith(1, at);
+  avm1asm::DoAction(child, Asm("push \"f\"; getvariable; push \"textWidth\"; getmember; trace\n"
+                               "push \"f\"; getvariable; push \"_width\"; getmember; trace; stop\n"));
+  child.ShowFrame();
+  swfw::MovieOptions mo;
+  mo.width = mo.height = 100;
+  std::string dir = Folder("load_font", {{"child.swf", swfw::Finish(child, mo)}});
+  Played r(MovieOf(0x00FF00, 80, 0, 10, {"push 1, \"child.swf\", 2, \"loadMovieNum\"; callfunction; pop; stop\n"}),
+           dir);
+  r.Frame();
+  // Two glyphs of 20 px, and the 2-pixel gutter on each side.
+  EXPECT_EQ(r.Frame(), "40\n44\n");
+}
