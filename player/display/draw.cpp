@@ -317,7 +317,7 @@ class Drawer {
     return true;
   }
 
-  // A fill of the shape drawn now, its path in path_ already.
+  // A fill of the shape drawn now, along path.
   void FillShape(const render::Path& path, const swf::FillStyle& style, bool nonZero, const DrawItem& item,
                  long points) {
     render::Paint paint;

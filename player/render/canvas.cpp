@@ -636,7 +636,7 @@ void Canvas::PopLayer() {
   if (mask) r = r.And(mask->rect);
   if (r.Empty()) return;
   const BlendMode mode = layer.options.blend;
-  if (mode == BlendMode::kNormal) {  // the usual case (fill groups among them): the span kernel
+  if (mode == BlendMode::kNormal) {  // the usual case: the span kernel
     for (int y = r.t; y < r.b; ++y) {
       const Pixel* src = layer.px.data() + size_t(y - layer.rect.t) * w + (r.l - layer.rect.l);
       Pixel* dst = parent.px.data() + size_t(y - parent.rect.t) * parent.rect.W() + (r.l - parent.rect.l);
