@@ -129,7 +129,7 @@ E2E_TEST(MvlfPlayDecodesMp3ThroughTheSystemCodec) {
   // Under Wine's own codec: the stream's 440 Hz tone comes out of --wav.
   std::string wav = "C:\\mp3_stream.wav", png = "C:\\mp3_stream.png";
   std::string movie = e2e::BinFile("tests/e2e/engine/movies/sound_mp3.swf");
-  e2e::Process p = e2e::Start(e2e::OutFile("mvlf-play.exe"),
+  e2e::Process p = e2e::Start(e2e::ToolFile("mvlf-play.exe"),
                               "render \"" + movie + "\" --frames 20 --out " + png + " --wav " + wav);
   E2E_REQUIRE(p.Wait(60000));
   E2E_EQ(p.ExitCode(), 0u);
