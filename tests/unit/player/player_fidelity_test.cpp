@@ -18,14 +18,9 @@ struct Frame {
   uint32_t at(int x, int y) const { return px[static_cast<size_t>(y) * width + x]; }
 };
 
-// One shape placed by m on a 100 x 100 stage (white, or without a
-// background colour), drawn at size x size (the stage scaled to fit).
-Frame Draw(const swfw::ShapeBuilder& s, const swfw::Matrix& m, int size = 100, bool background = true) {
-  swfw::Tags t;
-  if (background) t.Background(swfw::Rgb(0xFFFFFF));
-  t.Shape(1, s);
-  t.Place(1, 1, m);
-  t.ShowFrame();
+// The first frame of t as a 100 x 100 stage, drawn at size x size (the
+// stage scaled to fit).
+Frame FirstFrame(const swfw::Tags& t, int size) {
   swfw::MovieOptions o;
   o.width = o.height = 100;
   std::vector<uint8_t> file = swfw::Finish(t, o);
@@ -39,6 +34,17 @@ Frame Draw(const swfw::ShapeBuilder& s, const swfw::Matrix& m, int size = 100, b
   target.width = target.height = size;
   movie.Render(target);
   return f;
+}
+
+// One shape placed by m on a 100 x 100 stage (white, or without a
+// background colour), drawn at size x size.
+Frame Draw(const swfw::ShapeBuilder& s, const swfw::Matrix& m, int size = 100, bool background = true) {
+  swfw::Tags t;
+  if (background) t.Background(swfw::Rgb(0xFFFFFF));
+  t.Shape(1, s);
+  t.Place(1, 1, m);
+  t.ShowFrame();
+  return FirstFrame(t, size);
 }
 
 // How many pixels of red cover column x, from each pixel's share (red on
@@ -254,19 +260,7 @@ Frame Masked(const swfw::ShapeBuilder& shape) {
   t.PlaceWith(1, mask);
   t.Place(2, 2, m);
   t.ShowFrame();
-  swfw::MovieOptions o;
-  o.width = o.height = 100;
-  std::vector<uint8_t> file = swfw::Finish(t, o);
-  player::Movie movie;
-  std::string why;
-  EXPECT_TRUE(movie.Load(file.data(), file.size(), &why)) << why;
-  while (movie.CurrentFrame() < 1) movie.Advance();
-  Frame f{100, 100, std::vector<uint32_t>(100 * 100)};
-  player::Target target;
-  target.pixels = f.px.data();
-  target.width = target.height = 100;
-  movie.Render(target);
-  return f;
+  return FirstFrame(t, 100);
 }
 
 TEST(PlayerNeighbourFills, AMaskOfNeighbourFillsCoversTheirCommonEdgeFully) {
