@@ -368,27 +368,38 @@ void Rasterizer::AddRowPiece(int row, int xa, int ya, int xb, int yb) {
   WalkPiece(xa, ya, xb, yb, [this, row](int col, int cover, int area) { AddCell(col, row, cover, area); });
 }
 
-void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
-  if (y0 == y1) return;
+// The pieces of the edge (x0, y0) to (x1, y1), one for each row it
+// crosses: piece(row, xa, ya, xb, yb), ya to yb within the row, in the
+// edge's direction. Fits32: the differences of the ends fit in an int
+// (then one 32-bit load each on x87, not two halves).
+template <bool Fits32, class Piece>
+static inline void RowPieces(int x0, int y0, int x1, int y1, Piece&& piece) {
   const int ya = MinOf(y0, y1), yb = MaxOf(y0, y1);
   const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
   if (r0 == r1) {  // within one row (most edges of flattened curves)
-    AddRowPiece(r0, x0, y0, x1, y1);
+    piece(r0, x0, y0, x1, y1);
     return;
   }
   const bool down = y1 > y0;
-  const double slope = double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
+  const double slope = Fits32 ? double(x1 - x0) / double(y1 - y0)
+                              : double(int64_t(x1) - x0) / double(int64_t(y1) - y0);
   int px = down ? x0 : x1, py = ya;  // the upper end
   for (int row = r0; row <= r1; ++row) {
     const int ny = std::min(yb, (row + 1) * kSub);
     const int nx = ny == yb ? (down ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
     if (down)
-      AddRowPiece(row, px, py, nx, ny);
+      piece(row, px, py, nx, ny);
     else
-      AddRowPiece(row, nx, ny, px, py);  // upward: the same piece walked the other way
+      piece(row, nx, ny, px, py);  // upward: the same piece walked the other way
     px = nx;
     py = ny;
   }
+}
+
+void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
+  if (y0 == y1) return;
+  RowPieces<false>(x0, y0, x1, y1,
+                   [this](int row, int xa, int ya, int xb, int yb) { AddRowPiece(row, xa, ya, xb, yb); });
 }
 
 // As AddFixedLine, for an edge whose cells all fall inside the dense box
@@ -397,8 +408,7 @@ void Rasterizer::AddFixedLine(int x0, int y0, int x1, int y1) {
 // row's piece goes straight into the sums.
 void Rasterizer::AddDenseLine(int x0, int y0, int x1, int y1) {
   if (y0 == y1) return;
-  const int ya = MinOf(y0, y1), yb = MaxOf(y0, y1);
-  const int r0 = ya >> 8, r1 = (yb - 1) >> 8;
+  const int r0 = MinOf(y0, y1) >> 8, r1 = (MaxOf(y0, y1) - 1) >> 8;
   // One cell per row and one more per column boundary crossed (x moves one
   // way only along an edge): the count the pieces would add up to.
   const int ca = x0 >> 8, cb = x1 >> 8;
@@ -407,24 +417,20 @@ void Rasterizer::AddDenseLine(int x0, int y0, int x1, int y1) {
     overflow_ = true;
     return;
   }
-  const int ry0 = r0 - boxY_, ry1 = r1 - boxY_;
-  denseMinRow_ = MinOf(denseMinRow_, ry0);
-  denseMaxRow_ = MaxOf(denseMaxRow_, ry1);
+  denseMinRow_ = MinOf(denseMinRow_, r0 - boxY_);
+  denseMaxRow_ = MaxOf(denseMaxRow_, r1 - boxY_);
   const size_t stride = size_t(boxW_ + 2);
-  int32_t* acc = acc_.data() + size_t(ry0) * stride - boxX_;
-  int* lo = touchMin_.data() + ry0;
-  int* hi = touchMax_.data() + ry0;
-  const int bx = boxX_;
-  // Each row's piece, (xa, pya) to (xb, pyb) in the edge's direction, into
-  // the sums of its cells.
-  auto piece = [bx](int32_t* row, int* rowLo, int* rowHi, int xa, int pya, int xb, int pyb) {
+  const int bx = boxX_, by = boxY_;
+  RowPieces<true>(x0, y0, x1, y1, [&](int row, int xa, int pya, int xb, int pyb) {
+    const size_t ry = size_t(row - by);
+    int32_t* acc = acc_.data() + ry * stride - bx;
     const int pa = xa >> 8, pb = xb >> 8;
-    *rowLo = MinOf(*rowLo, MinOf(pa, pb) - bx);
-    *rowHi = MaxOf(*rowHi, MaxOf(pa, pb) - bx);
-    auto add = [row](int col, int cover, int area) {
+    touchMin_[ry] = MinOf(touchMin_[ry], MinOf(pa, pb) - bx);
+    touchMax_[ry] = MaxOf(touchMax_[ry], MaxOf(pa, pb) - bx);
+    auto add = [acc](int col, int cover, int area) {
       // Wrapping sums: a hostile pile of edges garbles, never overflows.
-      row[col] = int32_t(uint32_t(row[col]) + uint32_t(cover) * (2 * kSub) - uint32_t(area));
-      row[col + 1] = int32_t(uint32_t(row[col + 1]) + uint32_t(area));
+      acc[col] = int32_t(uint32_t(acc[col]) + uint32_t(cover) * (2 * kSub) - uint32_t(area));
+      acc[col + 1] = int32_t(uint32_t(acc[col + 1]) + uint32_t(area));
     };
     if (pa == pb) {
       const int base = pa * kSub;
@@ -432,28 +438,7 @@ void Rasterizer::AddDenseLine(int x0, int y0, int x1, int y1) {
     } else {
       WalkPiece(xa, pya, xb, pyb, add);
     }
-  };
-  if (r0 == r1) {
-    piece(acc, lo, hi, x0, y0, x1, y1);
-    return;
-  }
-  const bool down = y1 > y0;
-  // Inside the box the differences fit in an int (a 32-bit load on x87, not two halves).
-  const double slope = double(x1 - x0) / double(y1 - y0);
-  int px = down ? x0 : x1, py = ya;  // the upper end
-  for (int row = r0; row <= r1; ++row) {
-    const int ny = std::min(yb, (row + 1) * kSub);
-    const int nx = ny == yb ? (down ? x1 : x0) : x0 + RoundToInt(double(ny - y0) * slope);
-    if (down)
-      piece(acc, lo, hi, px, py, nx, ny);
-    else
-      piece(acc, lo, hi, nx, ny, px, py);  // upward: the same piece walked the other way
-    px = nx;
-    py = ny;
-    acc += stride;
-    ++lo;
-    ++hi;
-  }
+  });
 }
 
 void Rasterizer::SortRows() {
